@@ -1,0 +1,26 @@
+# Publisher settings. Defaults are safe: the ad network's public test units and
+# store pages of the form the exit screen opens. Checked here, so a bad value
+# fails the configure step and never reaches a child's device.
+
+set(POPJOY_BANNER_AD_UNIT "ca-app-pub-3940256099942544/6300978111" CACHE STRING "Banner ad unit identifier")
+set(POPJOY_INTERSTITIAL_AD_UNIT "ca-app-pub-3940256099942544/1033173712" CACHE STRING "Interstitial ad unit identifier")
+set(POPJOY_PROMO_URL_1 "https://play.google.com/store/apps/details?id=com.popjoy.colouring" CACHE STRING "Store page of the first promoted app")
+set(POPJOY_PROMO_URL_2 "https://play.google.com/store/apps/details?id=com.popjoy.animalsounds" CACHE STRING "Store page of the second promoted app")
+
+foreach(setting POPJOY_PROMO_URL_1 POPJOY_PROMO_URL_2)
+    # https, a host, the store details path and an id query of safe characters only.
+    if(NOT "${${setting}}" MATCHES "^https://[A-Za-z0-9.-]+/store/apps/details\\?id=[A-Za-z0-9_.]+$")
+        message(FATAL_ERROR "${setting} must be an https store page like https://play.google.com/store/apps/details?id=com.example.app, got '${${setting}}'")
+    endif()
+endforeach()
+foreach(setting POPJOY_BANNER_AD_UNIT POPJOY_INTERSTITIAL_AD_UNIT)
+    if(NOT "${${setting}}" MATCHES "^ca-app-pub-[0-9]+/[0-9]+$")
+        message(FATAL_ERROR "${setting} must be an ad unit identifier like ca-app-pub-1234567890123456/1234567890, got '${${setting}}'")
+    endif()
+endforeach()
+
+set(POPJOY_SETTING_DEFINES
+    POPJOY_BANNER_AD_UNIT="${POPJOY_BANNER_AD_UNIT}"
+    POPJOY_INTERSTITIAL_AD_UNIT="${POPJOY_INTERSTITIAL_AD_UNIT}"
+    POPJOY_PROMO_URL_1="${POPJOY_PROMO_URL_1}"
+    POPJOY_PROMO_URL_2="${POPJOY_PROMO_URL_2}")

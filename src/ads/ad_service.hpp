@@ -1,0 +1,56 @@
+#pragma once
+// The ad state of the root scene: the set-up under the child-directed request
+// configuration, the set-up-complete flag, and the one banner.
+
+#include <functional>
+#include <string>
+
+#include "platform/ads.hpp"
+
+namespace popjoy {
+
+struct AdSettings {
+    std::string banner_unit;
+    std::string interstitial_unit;
+    static AdSettings built_in();  // the publisher's settings given at configure time
+};
+
+class AdService {
+public:
+    using Trace = std::function<void(const std::string&)>;
+
+    AdService(AdExtension& extension, Trace trace, AdSettings settings);
+
+    // The 19th position of the start-up: clears the flag, builds `config`, runs `setup`.
+    void setup_action();
+    void setup();
+    void initialisedHandler();
+    void createAdView();
+    void createAdViewhide();
+    void bannershow();
+    void adView_loadedHandler();
+    void adView_errorHandler(int code);
+
+    bool setupComplete() const { return m_setup_complete; }
+    bool supported() { return m_extension.is_supported(); }
+    AdExtension& extension() { return m_extension; }
+    const RequestConfiguration& config() const { return m_config; }
+    AdId adView() const { return m_ad_view; }
+    const AdSettings& settings() const { return m_settings; }
+    void trace(const std::string& text) { m_trace(text); }
+
+    std::string adUnitId;  // the banner's unit, assigned at each title entry
+
+private:
+    void view_handed_over(AdId view);
+    bool banner_reachable();
+
+    AdExtension& m_extension;
+    Trace m_trace;
+    AdSettings m_settings;
+    bool m_setup_complete = false;
+    RequestConfiguration m_config;
+    AdId m_ad_view = 0;  // `_adView`
+};
+
+}  // namespace popjoy

@@ -1,0 +1,78 @@
+#include "app/options.hpp"
+
+#include <charconv>
+
+#include "platform/ads/ad_backends.hpp"
+
+namespace popjoy {
+
+const char* const usage_line =
+    "usage: popjoy [--headless --script FILE|-] [--script FILE|-] [--events FILE] [--storage DIR] [--seed N] "
+    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--demo] [--software]";
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+    ParseResult result;
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result.error = "'" + a + "' needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            result.help = true;
+            return result;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--demo") {
+            o.demo = true;
+        } else if (a == "--software") {
+            o.software = true;
+        } else if (a == "--script") {
+            if (!value(o.script)) return result;
+        } else if (a == "--events") {
+            if (!value(o.events)) return result;
+        } else if (a == "--storage") {
+            if (!value(o.storage)) return result;
+        } else if (a == "--audio-out") {
+            if (!value(o.audio_out)) return result;
+        } else if (a == "--assets") {
+            if (!value(o.assets)) return result;
+        } else if (a == "--ads") {
+            if (!value(o.ads)) return result;
+            if (!is_ad_mode(o.ads)) {
+                result.error = "unknown ad mode '" + o.ads + "'";
+                return result;
+            }
+        } else if (a == "--seed") {
+            std::string text;
+            if (!value(text)) return result;
+            std::uint64_t seed = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+            if (ec != std::errc() || end != text.data() + text.size()) {
+                result.error = "'" + text + "' is not a seed (a whole number)";
+                return result;
+            }
+            o.seed = seed;
+        } else {
+            result.error = "unknown argument '" + a + "'";
+            return result;
+        }
+    }
+    if (o.headless && o.script.empty()) {
+        result.error = "'--headless' needs '--script'";
+        return result;
+    }
+    if (!o.audio_out.empty() && !o.headless) {
+        result.error = "'--audio-out' works with '--headless' only";
+        return result;
+    }
+    result.options = o;
+    return result;
+}
+
+}  // namespace popjoy

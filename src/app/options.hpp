@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace popjoy {
+
+struct Options {
+    bool headless = false;
+    std::string script;      // a file, or "-" for standard input
+    std::string events;
+    std::string storage;
+    std::optional<std::uint64_t> seed;
+    std::string ads = "none";
+    std::string audio_out;
+    std::string assets;      // the assets folder; empty: the one built in
+    bool software = false;   // the window draws with SDL's software renderer
+    bool demo = false;       // the engine demo layout, without the game
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error;       // names the bad token
+    bool help = false;
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+extern const char* const usage_line;
+
+}  // namespace popjoy

@@ -1,0 +1,336 @@
+#include "app/script.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/app.hpp"
+
+namespace popjoy {
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+    std::string text = line.substr(0, line.find('#'));
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::optional<double> number(const std::string& word) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> whole(const std::string& word, int min) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size() || value < min) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<Command> parse_command(const std::string& line, int line_number, std::string* error) {
+    std::vector<std::string> w = split(line);
+    auto bad = [&](const std::string& token, const std::string& expected) -> std::optional<Command> {
+        *error = "line " + std::to_string(line_number) + ": bad token '" + token + "': expected " + expected;
+        return std::nullopt;
+    };
+    Command c{};
+    c.line = line_number;
+    if (w.empty()) return bad("", "a command");
+    const std::string& verb = w[0];
+    std::size_t i = 1;
+    // NAME or X Y, starting at w[i].
+    auto target = [&](Target& t) -> bool {
+        if (i >= w.size()) return false;
+        if (auto x = number(w[i])) {
+            if (i + 1 >= w.size() || !number(w[i + 1])) return false;
+            t.x = *x;
+            t.y = *number(w[i + 1]);
+            i += 2;
+        } else {
+            t.name = w[i++];
+        }
+        return true;
+    };
+    auto at_end = [&]() { return i == w.size(); };
+    if (verb == "wait") {
+        c.kind = Command::Kind::wait;
+        if (w.size() != 2) return bad(w.size() > 2 ? w[2] : verb, "wait N");
+        auto n = whole(w[1], 0);
+        if (!n) return bad(w[1], "a number of ticks");
+        c.number = *n;
+    } else if (verb == "tap" || verb == "press") {
+        c.kind = verb == "tap" ? Command::Kind::tap : Command::Kind::press;
+        if (!target(c.target) || !at_end()) return bad(i < w.size() ? w[i] : verb, verb + " NAME or " + verb + " X Y");
+    } else if (verb == "touch") {
+        c.kind = Command::Kind::touch;
+        if (!target(c.target)) return bad(i < w.size() ? w[i] : verb, "touch NAME|X Y [FINGER]");
+        c.number = 1;
+        if (i < w.size()) {
+            auto f = whole(w[i], 1);
+            if (!f || i + 1 != w.size()) return bad(w[i], "a finger number from 1");
+            c.number = *f;
+            ++i;
+        }
+    } else if (verb == "lift") {
+        c.kind = Command::Kind::lift;
+        if (w.size() != 2) return bad(w.size() > 2 ? w[2] : verb, "lift FINGER");
+        auto f = whole(w[1], 1);
+        if (!f) return bad(w[1], "a finger number from 1");
+        c.number = *f;
+    } else if (verb == "move") {
+        c.kind = Command::Kind::move;
+        if (w.size() != 3 || !number(w[1]) || !number(w[2])) return bad(w.size() > 1 ? w[1] : verb, "move X Y");
+        c.target.x = *number(w[1]);
+        c.target.y = *number(w[2]);
+    } else if (verb == "release") {
+        c.kind = Command::Kind::release;
+        if (w.size() == 3 && number(w[1]) && number(w[2])) {
+            c.has_point = true;
+            c.target.x = *number(w[1]);
+            c.target.y = *number(w[2]);
+        } else if (w.size() != 1) {
+            return bad(w[1], "release or release X Y");
+        }
+    } else if (verb == "drag") {
+        c.kind = Command::Kind::drag;
+        if (w.size() < 4 || w.size() > 5 || number(w[1])) return bad(w.size() > 1 ? w[1] : verb, "drag NAME X Y [TICKS]");
+        c.target.name = w[1];
+        if (!number(w[2]) || !number(w[3])) return bad(w[2], "drag NAME X Y [TICKS]");
+        c.target.x = *number(w[2]);
+        c.target.y = *number(w[3]);
+        c.number = 10;
+        if (w.size() == 5) {
+            auto t = whole(w[4], 1);
+            if (!t) return bad(w[4], "a number of ticks from 1");
+            c.number = *t;
+        }
+    } else if (verb == "key") {
+        c.kind = Command::Kind::key_back;
+        if (w.size() != 2 || w[1] != "back") return bad(w.size() > 1 ? w[1] : verb, "key back");
+    } else if (verb == "screenshot") {
+        c.kind = Command::Kind::screenshot;
+        if (w.size() != 2) return bad(w.size() > 2 ? w[2] : verb, "screenshot FILE.png");
+        c.text = w[1];
+    } else if (verb == "dump") {
+        c.kind = Command::Kind::dump;
+        if (w.size() != 2) return bad(w.size() > 2 ? w[2] : verb, "dump FILE.json or dump -");
+        c.text = w[1];
+    } else if (verb == "expect") {
+        c.kind = Command::Kind::expect_screen;
+        if (w.size() != 3 || w[1] != "screen") return bad(w.size() > 1 ? w[1] : verb, "expect screen LABEL");
+        c.text = w[2];
+    } else {
+        return bad(verb, "one of wait, tap, touch, lift, press, move, release, drag, key, screenshot, dump, expect");
+    }
+    return c;
+}
+
+ScriptRunner::ScriptRunner(App& app, std::function<void()> after_tick)
+    : m_app(app), m_after_tick(std::move(after_tick)) {}
+
+std::optional<std::pair<double, double>> point_inside(App& app, const std::string& name) {
+    DisplayObject* object = app.scene().placed(name);
+    if (!object || !object->visible) {
+        object = nullptr;
+        app.scene().each_named([&](DisplayObject& o) {
+            if (!object && o.name == name && o.visible) object = &o;
+        });
+    }
+    if (!object) return std::nullopt;
+    auto bounds = object->stage_bounds();
+    if (!bounds || bounds->w <= 0 || bounds->h <= 0) return std::nullopt;
+    Stage& stage = app.stage();
+    // The centre first; then ever finer grids, each point clamped onto the stage.
+    double cx = bounds->x + bounds->w / 2, cy = bounds->y + bounds->h / 2;
+    auto usable = [&](double x, double y) {
+        return x >= 0 && y >= 0 && x < Stage::width && y < Stage::height && stage.shape_contains(object, x, y);
+    };
+    if (usable(cx, cy)) return std::pair{cx, cy};
+    for (int n : {4, 8, 16, 32, 64}) {
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k) {
+                double x = bounds->x + bounds->w * (k + 0.5) / n, y = bounds->y + bounds->h * (j + 0.5) / n;
+                if (usable(x, y)) return std::pair{x, y};
+            }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> ScriptRunner::point_of(const Target& target, std::string* error) const {
+    if (target.name.empty()) return std::pair{target.x, target.y};
+    auto p = point_inside(m_app, target.name);
+    if (!p) *error = "no visible object '" + target.name + "' on screen '" + m_app.scene().label() + "'";
+    return p;
+}
+
+void ScriptRunner::pointer(int kind, int finger, double x, double y) {
+    PlatformEvent e{PlatformEvent::Type::pointer};
+    e.pointer = {static_cast<PointerKind>(kind), finger, x, y};
+    m_app.handle(e);
+}
+
+void ScriptRunner::wait(int ticks) {
+    for (int t = 0; t < ticks && !m_app.platform().quit_requested(); ++t) {
+        m_app.pump();
+        m_app.tick();
+        if (m_after_tick) m_after_tick();
+    }
+}
+
+json ScriptRunner::dump() const {
+    json objects = json::array();
+    m_app.scene().each_named([&](DisplayObject& o) {
+        json entry = {{"name", o.name}, {"symbol", o.symbol}, {"x", o.x}, {"y", o.y}, {"scaleX", o.scale_x},
+                      {"scaleY", o.scale_y}, {"visible", o.visible}};
+        if (auto b = o.stage_bounds())
+            entry["bounds"] = {{"x", b->x}, {"y", b->y}, {"width", b->w}, {"height", b->h}};
+        else
+            entry["bounds"] = nullptr;
+        auto* clip = dynamic_cast<Clip*>(&o);
+        entry["frame"] = clip ? json(clip->current_frame()) : json(nullptr);
+        json armed = json::array();
+        for (Input input : o.armed_inputs()) armed.push_back(input_name(input));
+        entry["armed"] = armed;
+        if (auto* text = dynamic_cast<TextField*>(&o)) entry["text"] = text->text;
+        objects.push_back(entry);
+    });
+    return {{"label", m_app.scene().label()},
+            {"position", m_app.scene().position()},
+            {"playing", m_app.scene().playing()},
+            {"tick", m_app.ticks()},
+            {"objects", objects},
+            {"state", m_app.scene().state()}};
+}
+
+bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* error) {
+    using K = Command::Kind;
+    constexpr int down = static_cast<int>(PointerKind::down), up = static_cast<int>(PointerKind::up),
+                  move = static_cast<int>(PointerKind::move);
+    switch (c.kind) {
+    case K::wait: wait(c.number); return true;
+    case K::tap:
+    case K::press:
+    case K::touch: {
+        auto p = point_of(c.target, error);
+        if (!p) return false;
+        int finger = c.kind == K::touch ? c.number : 0;
+        pointer(down, finger, p->first, p->second);
+        if (c.kind == K::tap) pointer(up, 0, p->first, p->second);
+        return true;
+    }
+    case K::lift: pointer(up, c.number, m_app.stage().pointer_x(), m_app.stage().pointer_y()); return true;
+    case K::move: pointer(move, 0, c.target.x, c.target.y); return true;
+    case K::release:
+        pointer(up, 0, c.has_point ? c.target.x : m_app.stage().pointer_x(),
+                c.has_point ? c.target.y : m_app.stage().pointer_y());
+        return true;
+    case K::drag: {
+        auto p = point_of({c.target.name}, error);
+        if (!p) return false;
+        pointer(down, 0, p->first, p->second);
+        for (int t = 1; t <= c.number; ++t) {
+            double f = static_cast<double>(t) / c.number;
+            pointer(move, 0, p->first + (c.target.x - p->first) * f, p->second + (c.target.y - p->second) * f);
+            wait(1);
+        }
+        pointer(up, 0, c.target.x, c.target.y);
+        return true;
+    }
+    case K::key_back: {
+        PlatformEvent e{PlatformEvent::Type::key};
+        e.key.key = Key::back;
+        m_app.handle(e);
+        return true;
+    }
+    case K::screenshot:
+        m_app.draw();
+        if (!m_app.platform().screenshot(c.text)) {
+            *error = "cannot write the screenshot '" + c.text + "'";
+            return false;
+        }
+        return true;
+    case K::dump: {
+        json d = dump();
+        if (c.text == "-") {
+            out << d.dump() << std::endl;
+            return true;
+        }
+        std::ofstream file(c.text);
+        if (!(file << d.dump(2) << '\n')) {
+            *error = "cannot write the dump '" + c.text + "'";
+            return false;
+        }
+        return true;
+    }
+    case K::expect_screen:
+        if (m_app.scene().label() != c.text) {
+            *error = "expected screen '" + c.text + "', on '" + m_app.scene().label() + "'";
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+int ScriptRunner::run_file(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) {
+        std::cerr << "popjoy: cannot read the script '" << file << "'\n";
+        return 2;
+    }
+    // Every line is checked before the first runs: a bad script never half-runs.
+    std::vector<Command> commands;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (split(line).empty()) continue;
+        std::string error;
+        auto c = parse_command(line, number, &error);
+        if (!c) {
+            std::cerr << "popjoy: " << file << ": " << error << "\n";
+            return 2;
+        }
+        commands.push_back(*c);
+    }
+    for (const Command& c : commands) {
+        if (m_app.platform().quit_requested()) break;
+        std::string error;
+        if (!execute(c, std::cout, &error)) {
+            std::cerr << "popjoy: " << file << ": line " << c.line << ": " << error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int ScriptRunner::run_stream(std::istream& in, std::ostream& out) {
+    int number = 0;
+    for (std::string line; !m_app.platform().quit_requested() && std::getline(in, line);) {
+        ++number;
+        if (split(line).empty()) continue;
+        std::string error;
+        auto c = parse_command(line, number, &error);
+        if (!c) {
+            std::cerr << "popjoy: script: " << error << "\n";
+            return 2;
+        }
+        if (!execute(*c, out, &error)) {
+            std::cerr << "popjoy: script: line " << number << ": " << error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace popjoy

@@ -1,0 +1,65 @@
+#pragma once
+// Drives the game from a script, one command a line (`#` starts a comment):
+//   wait N | tap NAME|X Y | touch NAME|X Y [FINGER] | lift FINGER
+//   press NAME|X Y | move X Y | release [X Y] | drag NAME X Y [TICKS]
+//   key back | screenshot FILE.png | dump FILE.json|- | expect screen LABEL
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace popjoy {
+
+class App;
+
+struct Target {
+    std::string name;  // empty: the point below
+    double x = 0, y = 0;
+};
+
+struct Command {
+    enum class Kind { wait, tap, touch, lift, press, move, release, drag, key_back, screenshot, dump, expect_screen };
+    Kind kind;
+    int number = 0;            // wait ticks, finger, drag ticks
+    Target target;
+    bool has_point = false;    // release X Y
+    std::string text;          // file, label
+    int line = 0;
+};
+
+// nullopt with `error` naming the bad token.
+std::optional<Command> parse_command(const std::string& line, int line_number, std::string* error);
+
+class ScriptRunner {
+public:
+    // `after_tick` runs after every tick (the window draws and keeps time there).
+    explicit ScriptRunner(App& app, std::function<void()> after_tick = {});
+
+    // Runs every command; returns the exit code: 0 done or quit, 1 a failed
+    // expectation or a missing object, 2 a bad script line.
+    int run_file(const std::string& file);
+    // Reads and runs each command as it arrives.
+    int run_stream(std::istream& in, std::ostream& out);
+
+    nlohmann::json dump() const;
+    // Runs one command; false with `error` set when it failed.
+    bool execute(const Command& command, std::ostream& out, std::string* error);
+
+private:
+    std::optional<std::pair<double, double>> point_of(const Target& target, std::string* error) const;
+    void pointer(int kind, int finger, double x, double y);
+    void wait(int ticks);
+
+    App& m_app;
+    std::function<void()> m_after_tick;
+};
+
+// A stage point inside the object's own drawn shape, if it has one.
+std::optional<std::pair<double, double>> point_inside(App& app, const std::string& name);
+
+}  // namespace popjoy

@@ -1,0 +1,435 @@
+#include "engine/assets.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace popjoy {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string kind_of(const json& v) {
+    switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "a list";
+    case json::value_t::object: return "an object";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "an integer";
+    case json::value_t::number_float: return "a number";
+    default: return "something else";
+    }
+}
+
+// Reads one JSON object and names the exact place of any fault.
+class At {
+public:
+    At(std::string file, const json& value, std::string pointer = "")
+        : m_file(std::move(file)), m_value(value), m_pointer(std::move(pointer)) {
+        if (!m_value.is_object()) fail("expected an object, got " + kind_of(m_value));
+    }
+    std::string where(const std::string& key = "") const {
+        return m_file + ": " + (m_pointer.empty() && key.empty() ? "/" : m_pointer + (key.empty() ? "" : "/" + key));
+    }
+    [[noreturn]] void fail(const std::string& what, const std::string& key = "") const {
+        throw AssetError(where(key) + ": " + what);
+    }
+    bool has(const std::string& key) const { return m_value.contains(key); }
+    const json& raw(const std::string& key) const {
+        if (!has(key)) fail("missing", key);
+        return m_value.at(key);
+    }
+    double number(const std::string& key) const {
+        const json& v = raw(key);
+        if (!v.is_number()) fail("expected a number, got " + kind_of(v), key);
+        double d = v.get<double>();
+        if (!std::isfinite(d)) fail("expected a finite number", key);
+        return d;
+    }
+    double number(const std::string& key, double fallback) const { return has(key) ? number(key) : fallback; }
+    int integer(const std::string& key) const {
+        const json& v = raw(key);
+        if (!v.is_number_integer()) fail("expected an integer, got " + kind_of(v), key);
+        return v.get<int>();
+    }
+    int integer(const std::string& key, int fallback) const { return has(key) ? integer(key) : fallback; }
+    std::string string(const std::string& key) const {
+        const json& v = raw(key);
+        if (!v.is_string()) fail("expected a string, got " + kind_of(v), key);
+        return v.get<std::string>();
+    }
+    std::string string(const std::string& key, const std::string& fallback) const {
+        return has(key) ? string(key) : fallback;
+    }
+    bool boolean(const std::string& key, bool fallback) const {
+        if (!has(key)) return fallback;
+        const json& v = raw(key);
+        if (!v.is_boolean()) fail("expected true or false, got " + kind_of(v), key);
+        return v.get<bool>();
+    }
+    const json& list(const std::string& key) const {
+        const json& v = raw(key);
+        if (!v.is_array()) fail("expected a list, got " + kind_of(v), key);
+        return v;
+    }
+    const json& object(const std::string& key) const {
+        const json& v = raw(key);
+        if (!v.is_object()) fail("expected an object, got " + kind_of(v), key);
+        return v;
+    }
+    At child(const std::string& key, std::size_t index) const {
+        return At(m_file, m_value.at(key).at(index), m_pointer + "/" + key + "/" + std::to_string(index));
+    }
+    At member(const std::string& key, const std::string& name) const {
+        return At(m_file, m_value.at(key).at(name), m_pointer + "/" + key + "/" + name);
+    }
+    void only(std::initializer_list<const char*> keys) const {
+        for (auto& [key, value] : m_value.items())
+            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+                fail("unknown field", key);
+    }
+
+private:
+    std::string m_file;
+    const json& m_value;
+    std::string m_pointer;
+};
+
+std::string read_text(const fs::path& path, const std::string& shown) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw AssetError(shown + ": missing or unreadable");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+json parse_json(const fs::path& path, const std::string& shown) {
+    std::string text = read_text(path, shown);
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw AssetError(shown + ": not valid JSON at byte " + std::to_string(e.byte));
+    }
+}
+
+}  // namespace
+
+void AssetLibrary::load(const std::string& scene_file) {
+    if (!fs::is_directory(m_dir)) throw AssetError(m_dir.string() + ": the assets folder is missing");
+    load_pictures();
+    load_sounds();
+    load_symbols();
+    load_scene(scene_file);
+}
+
+void AssetLibrary::load_pictures() {
+    fs::path dir = m_dir / "art";
+    if (!fs::is_directory(dir)) throw AssetError((dir).string() + ": missing");
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".svg") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        std::string shown = (fs::path("assets") / "art" / file.filename()).string();
+        std::string svg = read_text(file, shown);
+        // A quick check of every file at start-up, so a broken picture stops the game
+        // here and not on the screen that first shows it.
+        std::string error;
+        if (svg.find("<text") != std::string::npos) throw AssetError(shown + ": <text> cannot be drawn, use paths");
+        if (!m_platform.rasterize_svg(svg, 0.05, &error)) throw AssetError(shown + ": " + error);
+        m_svg[file.stem().string()] = std::move(svg);
+    }
+}
+
+void AssetLibrary::load_sounds() {
+    fs::path dir = m_dir / "sounds";
+    if (!fs::is_directory(dir)) return;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".wav") continue;
+        std::string shown = (fs::path("assets") / "sounds" / entry.path().filename()).string();
+        std::string error;
+        if (!m_platform.load_sound(entry.path().stem().string(), entry.path().string(), &error))
+            throw AssetError(shown + ": " + error);
+        m_sounds.insert(entry.path().stem().string());
+    }
+}
+
+void AssetLibrary::load_symbols() {
+    fs::path file = m_dir / "symbols.json";
+    std::string shown = "assets/symbols.json";
+    if (!fs::exists(file)) return;
+    json doc = parse_json(file, shown);
+    At root(shown, doc);
+    root.only({"clips"});
+    if (!root.has("clips")) return;
+    const json& clips = root.object("clips");
+    for (auto& [name, value] : clips.items()) {
+        if (m_svg.count(name)) root.fail("a clip cannot share its name with a picture", "clips/" + name);
+        At at = root.member("clips", name);
+        at.only({"frames", "stops", "children"});
+        ClipDef def;
+        const json& frames = at.list("frames");
+        if (frames.empty()) at.fail("a clip needs at least one frame", "frames");
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const json& f = frames[i];
+            if (f.is_null()) {
+                def.frames.emplace_back();
+            } else if (f.is_string()) {
+                std::string picture = f.get<std::string>();
+                if (!m_svg.count(picture))
+                    at.fail("unknown picture '" + picture + "'", "frames/" + std::to_string(i));
+                def.frames.push_back(picture);
+            } else {
+                at.fail("expected a picture name or null, got " + kind_of(f), "frames/" + std::to_string(i));
+            }
+        }
+        if (at.has("stops")) {
+            const json& stops = at.list("stops");
+            for (std::size_t i = 0; i < stops.size(); ++i) {
+                if (!stops[i].is_number_integer() || stops[i].get<int>() < 1 ||
+                    stops[i].get<int>() > static_cast<int>(def.frames.size()))
+                    at.fail("expected a frame number from 1 to " + std::to_string(def.frames.size()),
+                            "stops/" + std::to_string(i));
+                def.stops.insert(stops[i].get<int>());
+            }
+        }
+        if (at.has("children")) {
+            const json& kids = at.list("children");
+            for (std::size_t i = 0; i < kids.size(); ++i) {
+                At c = at.child("children", i);
+                c.only({"name", "symbol", "x", "y", "scale", "scaleX", "scaleY", "visible"});
+                ClipChild child;
+                child.name = c.string("name", "");
+                child.symbol = c.string("symbol");
+                child.x = c.number("x", 0);
+                child.y = c.number("y", 0);
+                double scale = c.number("scale", 1);
+                child.scale_x = c.number("scaleX", scale);
+                child.scale_y = c.number("scaleY", scale);
+                child.visible = c.boolean("visible", true);
+                def.children.push_back(child);
+            }
+        }
+        m_clips[name] = std::move(def);
+    }
+    // Children may name clips defined later in the file: check once all are known.
+    for (auto& [name, def] : m_clips) {
+        for (std::size_t i = 0; i < def.children.size(); ++i) {
+            const std::string& symbol = def.children[i].symbol;
+            if (!has_symbol(symbol))
+                throw AssetError(shown + ": /clips/" + name + "/children/" + std::to_string(i) +
+                                 "/symbol: unknown symbol '" + symbol + "'");
+        }
+    }
+    // A clip that contains itself would build forever.
+    std::function<void(const std::string&, std::vector<std::string>&)> walk = [&](const std::string& n,
+                                                                                 std::vector<std::string>& path) {
+        if (std::find(path.begin(), path.end(), n) != path.end())
+            throw AssetError(shown + ": /clips/" + path.front() + ": contains itself through '" + n + "'");
+        auto it = m_clips.find(n);
+        if (it == m_clips.end()) return;
+        path.push_back(n);
+        for (const ClipChild& c : it->second.children) walk(c.symbol, path);
+        path.pop_back();
+    };
+    for (auto& [name, def] : m_clips) {
+        std::vector<std::string> path;
+        walk(name, path);
+    }
+}
+
+void AssetLibrary::load_scene(const std::string& scene_file) {
+    std::string shown = (fs::path("assets") / scene_file).string();
+    json doc = parse_json(m_dir / scene_file, shown);
+    At root(shown, doc);
+    root.only({"positions", "labels", "stretches"});
+    Layout layout;
+    layout.positions = root.integer("positions");
+    if (layout.positions < 1) root.fail("expected at least 1", "positions");
+    auto in_range = [&](int p) { return p >= 1 && p <= layout.positions; };
+    for (auto& [label, value] : root.object("labels").items()) {
+        if (!value.is_number_integer()) root.fail("expected a position, got " + kind_of(value), "labels/" + label);
+        int p = value.get<int>();
+        if (!in_range(p)) root.fail("position " + std::to_string(p) + " is outside 1.." + std::to_string(layout.positions), "labels/" + label);
+        layout.labels[label] = p;
+    }
+    const json& stretches = root.list("stretches");
+    int index = 0;
+    for (std::size_t s = 0; s < stretches.size(); ++s) {
+        At st = root.child("stretches", s);
+        st.only({"from", "to", "note", "instances"});
+        int from = st.integer("from"), to = st.integer("to");
+        if (!in_range(from) || !in_range(to) || from > to) st.fail("expected from <= to within 1.." + std::to_string(layout.positions), "to");
+        const json& instances = st.list("instances");
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            At at = st.child("instances", i);
+            at.only({"symbol", "name", "x", "y", "scale", "scaleX", "scaleY", "alpha", "visible", "text", "from", "to", "keys"});
+            Placement p;
+            p.index = index++;
+            p.symbol = at.string("symbol");
+            if (p.symbol != "text" && !has_symbol(p.symbol)) at.fail("unknown symbol '" + p.symbol + "'", "symbol");
+            p.name = at.string("name", "");
+            p.x = at.number("x", 0);
+            p.y = at.number("y", 0);
+            double scale = at.number("scale", 1);
+            p.scale_x = at.number("scaleX", scale);
+            p.scale_y = at.number("scaleY", scale);
+            p.alpha = static_cast<float>(at.number("alpha", 1));
+            p.visible = at.boolean("visible", true);
+            p.text = at.string("text", "");
+            p.from = at.integer("from", from);
+            p.to = at.integer("to", to);
+            if (p.from < from || p.to > to || p.from > p.to) at.fail("expected a range inside its stretch " + std::to_string(from) + ".." + std::to_string(to), "from");
+            if (at.has("keys")) {
+                const json& keys = at.list("keys");
+                int last = 0;
+                for (std::size_t k = 0; k < keys.size(); ++k) {
+                    At key = at.child("keys", k);
+                    key.only({"at", "x", "y", "scale", "scaleX", "scaleY", "alpha", "ease"});
+                    PlacementKey pk;
+                    pk.at = key.integer("at");
+                    if (pk.at < p.from || pk.at > p.to || pk.at <= last) key.fail("expected a rising position inside the instance's range", "at");
+                    last = pk.at;
+                    // A key leaves out what it keeps from the one before.
+                    const PlacementKey* prev = p.keys.empty() ? nullptr : &p.keys.back();
+                    pk.x = key.number("x", prev ? prev->x : p.x);
+                    pk.y = key.number("y", prev ? prev->y : p.y);
+                    double ks = key.number("scale", prev ? prev->scale_x : p.scale_x);
+                    pk.scale_x = key.number("scaleX", key.has("scale") ? ks : (prev ? prev->scale_x : p.scale_x));
+                    pk.scale_y = key.number("scaleY", key.has("scale") ? ks : (prev ? prev->scale_y : p.scale_y));
+                    pk.alpha = key.number("alpha", prev ? prev->alpha : p.alpha);
+                    pk.ease = key.string("ease", "linear");
+                    if (pk.ease != "linear" && pk.ease != "out" && pk.ease != "elastic") key.fail("expected linear, out or elastic", "ease");
+                    p.keys.push_back(pk);
+                }
+            }
+            layout.placements.push_back(std::move(p));
+        }
+    }
+    m_layout = std::move(layout);
+}
+
+void AssetLibrary::require_instances(const std::string& label, const std::vector<std::string>& names) const {
+    auto it = m_layout.labels.find(label);
+    if (it == m_layout.labels.end()) throw AssetError("assets/scene.json: /labels: no screen '" + label + "'");
+    auto [from, to] = stretch(label);
+    for (const std::string& name : names) {
+        bool found = std::any_of(m_layout.placements.begin(), m_layout.placements.end(), [&](const Placement& p) {
+            return p.name == name && p.from <= to && p.to >= from;
+        });
+        if (!found) throw AssetError("assets/scene.json: screen '" + label + "' has no instance '" + name + "'");
+    }
+}
+
+void AssetLibrary::require_sounds(const std::vector<std::string>& names) const {
+    for (const std::string& name : names)
+        if (!m_sounds.count(name)) throw AssetError("assets/sounds/" + name + ".wav: missing");
+}
+
+std::pair<int, int> AssetLibrary::stretch(const std::string& label) const {
+    int from = m_layout.labels.at(label);
+    int to = m_layout.positions;
+    for (auto& [other, p] : m_layout.labels)
+        if (p > from && p - 1 < to) to = p - 1;
+    return {from, to};
+}
+
+double AssetLibrary::bucket(double scale) const {
+    // Quarter-octave steps: crisp, yet a handful of sizes per picture at most.
+    double pixels = std::max(0.125, std::abs(scale) * m_platform.pixel_ratio());
+    return std::min(8.0, std::exp2(std::ceil(std::log2(pixels) * 4 - 1e-9) / 4));
+}
+
+std::shared_ptr<const Bitmap> AssetLibrary::bitmap(const std::string& picture, double scale) {
+    double b = bucket(scale);
+    std::pair<std::string, double> key{picture, b};
+    {
+        std::lock_guard lock(m_cache_mutex);
+        if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
+    }
+    auto it = m_svg.find(picture);
+    if (it == m_svg.end()) return nullptr;
+    std::string error;
+    auto bitmap = m_platform.rasterize_svg(it->second, b, &error);
+    if (!bitmap) return nullptr;
+    auto shared = std::make_shared<const Bitmap>(std::move(*bitmap));
+    std::lock_guard lock(m_cache_mutex);
+    return m_cache.emplace(key, shared).first->second;
+}
+
+void AssetLibrary::prepare_layout_art() {
+    std::set<std::pair<std::string, double>> wanted;
+    std::function<void(const std::string&, double)> want = [&](const std::string& symbol, double scale) {
+        if (is_picture(symbol)) {
+            wanted.insert({symbol, scale});
+            return;
+        }
+        auto it = m_clips.find(symbol);
+        if (it == m_clips.end()) return;
+        for (const std::string& f : it->second.frames)
+            if (!f.empty()) wanted.insert({f, scale});
+        for (const ClipChild& c : it->second.children) want(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)));
+    };
+    for (const Placement& p : m_layout.placements) {
+        double s = std::max(std::abs(p.scale_x), std::abs(p.scale_y));
+        for (const PlacementKey& k : p.keys) s = std::max({s, std::abs(k.scale_x), std::abs(k.scale_y)});
+        want(p.symbol, s);
+    }
+    std::vector<std::pair<std::string, double>> jobs(wanted.begin(), wanted.end());
+    std::atomic<std::size_t> next{0};
+    unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < jobs.size(); i = next++) bitmap(jobs[i].first, jobs[i].second);
+        });
+    for (auto& t : pool) t.join();
+}
+
+std::unique_ptr<Clip> AssetLibrary::make_clip(const std::string& symbol, double scale) {
+    const ClipDef& def = m_clips.at(symbol);
+    auto factory = m_classes.find(symbol);
+    std::unique_ptr<Clip> clip = factory != m_classes.end() ? factory->second() : std::make_unique<Clip>();
+    std::vector<Clip::Frame> frames;
+    for (std::size_t i = 0; i < def.frames.size(); ++i)
+        frames.push_back({def.frames[i].empty() ? nullptr : bitmap(def.frames[i], scale),
+                          def.stops.count(static_cast<int>(i) + 1) > 0});
+    clip->set_frames(std::move(frames));
+    for (const ClipChild& c : def.children) {
+        auto child = create(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)));
+        child->name = c.name;
+        child->x = c.x;
+        child->y = c.y;
+        child->scale_x = c.scale_x;
+        child->scale_y = c.scale_y;
+        child->visible = c.visible;
+        clip->add_child(std::move(child));
+    }
+    return clip;
+}
+
+std::unique_ptr<DisplayObject> AssetLibrary::create(const std::string& symbol, double scale) {
+    std::unique_ptr<DisplayObject> object;
+    if (symbol == "text") {
+        object = std::make_unique<TextField>();
+    } else if (is_picture(symbol)) {
+        object = std::make_unique<Picture>(bitmap(symbol, scale));
+    } else if (m_clips.count(symbol)) {
+        object = make_clip(symbol, scale);
+    } else if (auto factory = m_classes.find(symbol); factory != m_classes.end()) {
+        object = factory->second();  // a clip class with no art of its own
+    } else {
+        throw AssetError("no symbol '" + symbol + "' in the assets");
+    }
+    object->symbol = symbol;
+    return object;
+}
+
+}  // namespace popjoy

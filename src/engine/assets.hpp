@@ -1,0 +1,117 @@
+#pragma once
+// The asset library: pictures (SVG), clips (ordered frame lists and their
+// children, assets/symbols.json), sounds (WAV) and the scene layout
+// (assets/scene.json). Everything is checked at load; a bad asset throws one
+// AssetError naming the file and the place in it.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/display.hpp"
+#include "platform/platform.hpp"
+
+namespace popjoy {
+
+class AssetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One placed instance's state at one key position of its stretch.
+struct PlacementKey {
+    int at;
+    double x, y, scale_x, scale_y, alpha;
+    std::string ease;  // easing towards the next key: "linear", "out", "elastic"
+};
+
+struct Placement {
+    int index;          // layout order: lower is drawn beneath
+    int from, to;       // positions where it exists
+    std::string symbol, name;
+    double x = 0, y = 0, scale_x = 1, scale_y = 1;
+    float alpha = 1;
+    bool visible = true;
+    std::string text;   // text fields
+    std::vector<PlacementKey> keys;
+};
+
+struct Layout {
+    int positions = 0;
+    std::map<std::string, int> labels;
+    std::vector<Placement> placements;
+};
+
+struct ClipChild {
+    std::string name, symbol;
+    double x = 0, y = 0, scale_x = 1, scale_y = 1;
+    bool visible = true;
+};
+
+struct ClipDef {
+    std::vector<std::string> frames;  // a picture per frame, "" for none
+    std::set<int> stops;
+    std::vector<ClipChild> children;
+};
+
+class AssetLibrary {
+public:
+    // Makes a clip of a class that code defines (frame actions, fields) for a symbol.
+    using ClipFactory = std::function<std::unique_ptr<Clip>()>;
+
+    AssetLibrary(Platform& platform, std::filesystem::path dir) : m_platform(platform), m_dir(std::move(dir)) {}
+
+    // Reads every asset; throws AssetError. `scene_file` is relative to the assets folder.
+    void load(const std::string& scene_file = "scene.json");
+    const Layout& layout() const { return m_layout; }
+    const std::filesystem::path& dir() const { return m_dir; }
+
+    bool has_symbol(const std::string& name) const {
+        return is_picture(name) || m_clips.count(name) || m_classes.count(name);
+    }
+    bool is_picture(const std::string& name) const { return m_svg.count(name) > 0; }
+    bool has_sound(const std::string& name) const { return m_sounds.count(name) > 0; }
+    void define_class(const std::string& symbol, ClipFactory factory) { m_classes[symbol] = std::move(factory); }
+
+    // A fresh object of the symbol. `scale` is how large it will stand on the
+    // stage (its world scale), so its art is rasterised crisp for that size.
+    std::unique_ptr<DisplayObject> create(const std::string& symbol, double scale = 1);
+    std::shared_ptr<const Bitmap> bitmap(const std::string& picture, double scale = 1);
+    // Rasterises every picture the layout places, at its placed scale, on worker threads.
+    void prepare_layout_art();
+
+    // Throws AssetError when a screen lacks an instance the code relies on.
+    void require_instances(const std::string& label, const std::vector<std::string>& names) const;
+    // Throws AssetError when a sound the code plays is missing.
+    void require_sounds(const std::vector<std::string>& names) const;
+    // Positions of the stretch a label starts (up to the next label).
+    std::pair<int, int> stretch(const std::string& label) const;
+
+private:
+    void load_pictures();
+    void load_sounds();
+    void load_symbols();
+    void load_scene(const std::string& scene_file);
+    double bucket(double scale) const;
+    std::unique_ptr<Clip> make_clip(const std::string& symbol, double scale);
+
+    Platform& m_platform;
+    std::filesystem::path m_dir;
+    std::map<std::string, std::string> m_svg;  // picture name -> SVG text
+    std::map<std::string, ClipDef> m_clips;
+    std::set<std::string> m_sounds;
+    std::map<std::string, ClipFactory> m_classes;
+    Layout m_layout;
+    std::mutex m_cache_mutex;
+    std::map<std::pair<std::string, double>, std::shared_ptr<const Bitmap>> m_cache;
+};
+
+}  // namespace popjoy

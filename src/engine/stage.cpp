@@ -1,0 +1,220 @@
+#include "engine/stage.hpp"
+
+#include <algorithm>
+
+namespace popjoy {
+
+// How pointer events turn into inputs (primary pointer = finger 0):
+// down on A                               -> touch_begin(A) press(A)      (other fingers: touch_begin only)
+// up on A after down on A                 -> release(A) click(A)
+// up on B after down on A                 -> release(B)                  no click
+// down in a letterbox bar                 -> nothing at all
+// up or move with nothing under the point -> the root hears it
+// Each input bubbles from the target up to the root; pictures are never
+// targets themselves, the container holding them is.
+
+Stage::Stage() : m_root(std::make_unique<Container>()), m_animator(*this) {
+    m_root->name = "root";
+    static_cast<DisplayObject&>(*m_root).attached(this);
+}
+
+Stage::~Stage() {
+    static_cast<DisplayObject&>(*m_root).detached();
+    m_graveyard.clear();
+}
+
+DisplayObject* Stage::lookup(std::uint64_t id) const {
+    auto it = m_registry.find(id);
+    return it == m_registry.end() ? nullptr : it->second;
+}
+
+void Stage::registered(DisplayObject* object) {
+    m_registry[object->id()] = object;
+    if (object->armed(Input::frame) &&
+        std::find(m_tickers.begin(), m_tickers.end(), object->id()) == m_tickers.end())
+        m_tickers.push_back(object->id());
+}
+
+void Stage::unregistered(DisplayObject* object) {
+    m_registry.erase(object->id());
+    if (m_drag == object->id()) m_drag = 0;
+    if (m_press_target == object->id()) m_press_target = 0;
+}
+
+DisplayObject* Stage::hit_in(DisplayObject* object, const Transform& parent, double x, double y) {
+    if (!object->visible) return nullptr;
+    Transform t = parent.then_child(object->x, object->y, object->scale_x, object->scale_y);
+    if (!t.invertible()) return nullptr;  // scale 0: nothing is drawn, nothing is hit
+    if (Container* c = object->as_container()) {
+        const auto& kids = c->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (DisplayObject* found = hit_in(it->get(), t, x, y)) return found;
+    }
+    double lx = (x - t.tx) / t.sx, ly = (y - t.ty) / t.sy;
+    return object->own_hit(lx, ly) ? object : nullptr;
+}
+
+DisplayObject* Stage::hit(double stage_x, double stage_y) {
+    if (stage_x < 0 || stage_y < 0 || stage_x >= width || stage_y >= height) return nullptr;
+    const auto& kids = m_root->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (DisplayObject* found = hit_in(it->get(), Transform{}, stage_x, stage_y)) return found;
+    return nullptr;
+}
+
+bool Stage::shape_contains(DisplayObject* object, double stage_x, double stage_y) {
+    for (DisplayObject* o = object->parent(); o; o = o->parent())
+        if (!o->visible) return false;
+    Transform parent = object->parent() ? object->parent()->world() : Transform{};
+    return hit_in(object, parent, stage_x, stage_y) != nullptr;
+}
+
+void Stage::dispatch(DisplayObject* target, Event event) {
+    while (target && !target->as_container()) target = target->parent();
+    if (!target) target = m_root.get();
+    event.target = target->id();
+    std::vector<std::uint64_t> path;
+    for (DisplayObject* o = target; o; o = o->parent()) path.push_back(o->id());
+    for (std::uint64_t id : path)
+        if (DisplayObject* o = lookup(id)) o->fire(event);
+}
+
+void Stage::follow_drag() {
+    DisplayObject* object = lookup(m_drag);
+    if (!object) return;
+    Transform t = object->parent() ? object->parent()->world() : Transform{};
+    if (!t.invertible()) return;
+    object->x = (m_pointer_x - t.tx) / t.sx;
+    object->y = (m_pointer_y - t.ty) / t.sy;
+}
+
+void Stage::pointer(const PointerEvent& e) {
+    bool inside = e.x >= 0 && e.y >= 0 && e.x < width && e.y < height;
+    bool primary = e.finger == 0;
+    if (primary) {
+        m_pointer_x = e.x;
+        m_pointer_y = e.y;
+    }
+    switch (e.kind) {
+    case PointerKind::down: {
+        if (!inside) break;
+        DisplayObject* target = hit(e.x, e.y);
+        Handle<> h = handle(target);
+        dispatch(target, {Input::touch_begin, e.x, e.y, e.finger});
+        if (!primary) break;
+        // A touch-begin that changed the screen took its target away: the press
+        // belongs to the same contact, so it must not land on the new screen.
+        if (target && !h) {
+            m_press_target = 0;
+            break;
+        }
+        dispatch(target, {Input::press, e.x, e.y, 0});
+        DisplayObject* pressed = target;
+        while (pressed && !pressed->as_container()) pressed = pressed->parent();
+        m_press_target = pressed ? pressed->id() : m_root->id();
+        break;
+    }
+    case PointerKind::up: {
+        if (!primary) break;
+        follow_drag();
+        DisplayObject* target = hit(e.x, e.y);
+        while (target && !target->as_container()) target = target->parent();
+        if (!target) target = m_root.get();
+        std::uint64_t pressed = m_press_target;
+        m_press_target = 0;
+        Handle<> h = handle(target);
+        dispatch(target, {Input::release, e.x, e.y, 0});
+        if (h && h.id() == pressed) dispatch(h.get(), {Input::click, e.x, e.y, 0});
+        break;
+    }
+    case PointerKind::move:
+        if (!primary) break;
+        follow_drag();
+        dispatch(hit(e.x, e.y), {Input::move, e.x, e.y, 0});
+        break;
+    }
+    flush();
+}
+
+void Stage::listen_keys(const std::string& key, std::function<void(KeyDown&)> listener) {
+    for (auto& [k, l] : m_key_listeners) {
+        if (k == key) {
+            l = std::move(listener);
+            return;
+        }
+    }
+    m_key_listeners.emplace_back(key, std::move(listener));
+}
+
+KeyDown Stage::key(Key key) {
+    KeyDown event{key};
+    auto listeners = m_key_listeners;
+    for (auto& [name, listener] : listeners) {
+        listener(event);
+        if (event.propagation_stopped) break;
+    }
+    flush();
+    return event;
+}
+
+void Stage::start_drag(DisplayObject* object) {
+    m_drag = object ? object->id() : 0;
+    follow_drag();
+}
+
+void Stage::stop_drag() { m_drag = 0; }
+
+void Stage::pop_in(DisplayObject* object, double scale, double seconds) {
+    m_animator.start(object, Property::scale_x, 0, scale, seconds, ease::elastic_out);
+    m_animator.start(object, Property::scale_y, 0, scale, seconds, ease::elastic_out);
+}
+
+namespace {
+void advance_clips(DisplayObject* object, Stage& stage) {
+    if (auto* c = object->as_container()) {
+        // A frame action may add or remove children: walk a snapshot by id.
+        std::vector<std::uint64_t> kids;
+        for (const auto& child : c->children()) kids.push_back(child->id());
+        if (auto* clip = dynamic_cast<Clip*>(object)) clip->advance();
+        for (std::uint64_t id : kids)
+            if (DisplayObject* child = stage.lookup(id)) advance_clips(child, stage);
+    }
+}
+}  // namespace
+
+void Stage::tick() {
+    ++m_ticks;
+    advance_clips(m_root.get(), *this);
+    flush();
+    auto tickers = m_tickers;
+    for (std::uint64_t id : tickers) {
+        DisplayObject* object = lookup(id);
+        if (object && object->armed(Input::frame)) object->fire({Input::frame, m_pointer_x, m_pointer_y, 0, id});
+    }
+    std::erase_if(m_tickers, [this](std::uint64_t id) {
+        DisplayObject* o = lookup(id);
+        return !o || !o->armed(Input::frame);
+    });
+    m_animator.step();
+    flush();
+}
+
+void Stage::collect_in(DisplayObject* object, const Transform& parent, float alpha, DrawList& out) {
+    if (!object->visible) return;
+    Transform t = parent.then_child(object->x, object->y, object->scale_x, object->scale_y);
+    if (t.sx == 0 || t.sy == 0) return;
+    float a = alpha * object->alpha;
+    if (a <= 0) return;
+    object->own_draw(out, t, a);
+    if (Container* c = object->as_container())
+        for (const auto& child : c->children()) collect_in(child.get(), t, a, out);
+}
+
+void Stage::collect(DrawList& out) {
+    out.clear();
+    collect_in(m_root.get(), Transform{}, 1.0f, out);
+}
+
+void Stage::flush() { m_graveyard.clear(); }
+
+}  // namespace popjoy

@@ -1,0 +1,1 @@
+// The simulated backend arrives with its own change.

@@ -1,0 +1,32 @@
+#pragma once
+// Private storage in one directory. Names are bare file names; anything that
+// could reach outside the directory is refused.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace popjoy {
+
+bool is_safe_file_name(std::string_view name);
+
+class FileStorage final : public Storage {
+public:
+    explicit FileStorage(std::filesystem::path dir) : m_dir(std::move(dir)) {}
+    const std::filesystem::path& dir() const { return m_dir; }
+
+    bool exists(std::string_view file) override;
+    std::optional<std::string> read(std::string_view file, std::string* error) override;
+    bool write(std::string_view file, std::string_view content, std::string* error) override;
+
+    // For tests: behave as if the app died after writing the temporary file,
+    // before it replaced the old one.
+    void die_before_rename(bool on) { m_die_before_rename = on; }
+
+private:
+    std::filesystem::path m_dir;
+    bool m_die_before_rename = false;
+};
+
+}  // namespace popjoy

@@ -1,0 +1,121 @@
+#include "platform/headless/headless_platform.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/ads/ad_backends.hpp"
+#include "platform/sdl_support.hpp"
+
+namespace popjoy {
+
+namespace {
+constexpr int mixer_channels = 32;  // as the device mixer: a cue beyond them is not heard
+constexpr std::uint64_t samples_per_tick = 48000 / 60;
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
+    : m_options(std::move(options)), m_random(m_options.seed) {
+    std::filesystem::path dir = m_options.storage_dir;
+    if (dir.empty()) {
+        std::string templ = (std::filesystem::temp_directory_path() / "popjoy-XXXXXX").string();
+        if (char* made = ::mkdtemp(templ.data())) m_temp_dir = dir = made;
+    }
+    m_storage = std::make_unique<FileStorage>(dir);
+    if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
+        std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";
+    m_ads = make_ad_backend(m_options.ads, m_log, *this, m_options.ad_art_dir);
+    m_surface = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_RGBA32);
+    if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
+    if (m_renderer) m_canvas = std::make_unique<Canvas>(m_renderer);
+}
+
+HeadlessPlatform::~HeadlessPlatform() {
+    if (!m_options.audio_out.empty()) write_audio_out();
+    m_canvas.reset();
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_surface) SDL_FreeSurface(m_surface);
+    if (!m_temp_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_temp_dir, ec);
+    }
+}
+
+void HeadlessPlatform::poll(std::vector<PlatformEvent>& out) {
+    out.insert(out.end(), m_pending.begin(), m_pending.end());
+    m_pending.clear();
+}
+
+void HeadlessPlatform::draw(const DrawList& stage) {
+    if (!m_canvas) return;
+    DrawList overlay;
+    m_ads->overlay(overlay);
+    m_canvas->draw(stage, overlay, Letterbox::fit(800, 480));
+}
+
+bool HeadlessPlatform::screenshot(const std::string& png_file) {
+    if (!m_surface) return false;
+    return IMG_SavePNG(m_surface, png_file.c_str()) == 0;
+}
+
+std::optional<Bitmap> HeadlessPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {
+    return rasterize_svg_sdl(svg, scale, error);
+}
+
+bool HeadlessPlatform::load_sound(const std::string& asset, const std::string& wav_file, std::string* error) {
+    auto samples = load_wav_mono48k(wav_file, error);
+    if (!samples) return false;
+    m_sounds[asset] = std::move(*samples);
+    return true;
+}
+
+void HeadlessPlatform::play_sound(const std::string& asset, float volume) {
+    std::uint64_t now = m_log.tick();
+    std::size_t playing = 0;
+    for (const Heard& h : m_heard) {
+        auto length = m_sounds.count(h.asset) ? m_sounds[h.asset].size() : 0;
+        std::uint64_t end = std::min(h.cut_tick, h.start_tick + (length + samples_per_tick - 1) / samples_per_tick);
+        if (end > now) ++playing;
+    }
+    bool heard = playing < mixer_channels && m_sounds.count(asset);
+    m_log.record("sound", {{"asset", asset}, {"volume", volume}, {"heard", heard}});
+    if (heard) m_heard.push_back({asset, volume, now});
+}
+
+void HeadlessPlatform::stop_sounds() {
+    m_log.record("stop_sounds");
+    for (Heard& h : m_heard) h.cut_tick = std::min(h.cut_tick, m_log.tick());
+}
+
+void HeadlessPlatform::open_url(const std::string& url, const std::string& target) {
+    m_log.record("url", {{"url", url}, {"target", target}});
+}
+
+void HeadlessPlatform::quit() {
+    if (m_quit) return;
+    m_quit = true;
+    m_log.record("quit");
+}
+
+void HeadlessPlatform::trace(const std::string& text) { m_log.record("trace", {{"text", text}}); }
+
+double HeadlessPlatform::random() {
+    return static_cast<double>(m_random() >> 11) * 0x1.0p-53;  // the same sequence on every machine
+}
+
+bool HeadlessPlatform::write_audio_out() {
+    std::vector<float> mix;
+    for (const Heard& h : m_heard) {
+        const auto& samples = m_sounds[h.asset];
+        std::size_t start = h.start_tick * samples_per_tick;
+        std::size_t end = start + samples.size();
+        if (h.cut_tick != UINT64_MAX) end = std::min<std::size_t>(end, h.cut_tick * samples_per_tick);
+        if (end > mix.size()) mix.resize(end, 0.0f);
+        for (std::size_t i = start; i < end; ++i) mix[i] += samples[i - start] / 32768.0f * h.volume;
+    }
+    return write_wav_mono48k(m_options.audio_out, mix);
+}
+
+}  // namespace popjoy

@@ -1,0 +1,83 @@
+#pragma once
+// No window and no real time: time moves only when the caller ticks, input is
+// injected, and every effect is recorded so tests can assert on it.
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "platform/event_log.hpp"
+#include "platform/file_storage.hpp"
+#include "platform/platform.hpp"
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace popjoy {
+
+class Canvas;
+
+struct HeadlessOptions {
+    std::filesystem::path storage_dir;  // empty: a fresh temporary directory
+    std::uint64_t seed = 1;
+    std::string ads = "none";
+    std::string audio_out;              // WAV file to mix every heard cue into
+    std::string events_file;
+    std::string ad_art_dir;  // the simulated ads' pictures
+};
+
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(HeadlessOptions options = {});
+    ~HeadlessPlatform() override;
+
+    void inject(PlatformEvent event) { m_pending.push_back(event); }
+
+    void poll(std::vector<PlatformEvent>& out) override;
+    void draw(const DrawList& stage) override;
+    bool screenshot(const std::string& png_file) override;
+    double pixel_ratio() const override { return 1.0; }
+    std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
+    bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
+    void play_sound(const std::string& asset, float volume) override;
+    void stop_sounds() override;
+    Storage& storage() override { return *m_storage; }
+    FileStorage& file_storage() { return *m_storage; }
+    void open_url(const std::string& url, const std::string& target) override;
+    void quit() override;
+    bool quit_requested() const override { return m_quit; }
+    void trace(const std::string& text) override;
+    double random() override;
+    AdExtension& ads() override { return *m_ads; }
+    void set_tick(std::uint64_t tick) override { m_log.set_tick(tick); }
+    EventLog& log() override { return m_log; }
+
+    // Mixes what has been heard so far into the audio-out file.
+    bool write_audio_out();
+
+private:
+    struct Heard {
+        std::string asset;
+        float volume;
+        std::uint64_t start_tick;
+        std::uint64_t cut_tick = UINT64_MAX;
+    };
+
+    HeadlessOptions m_options;
+    EventLog m_log;
+    std::unique_ptr<FileStorage> m_storage;
+    std::filesystem::path m_temp_dir;
+    std::unique_ptr<AdExtension> m_ads;
+    std::deque<PlatformEvent> m_pending;
+    std::mt19937_64 m_random;
+    bool m_quit = false;
+    std::map<std::string, std::vector<std::int16_t>> m_sounds;
+    std::vector<Heard> m_heard;
+    SDL_Surface* m_surface = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    std::unique_ptr<Canvas> m_canvas;
+};
+
+}  // namespace popjoy

@@ -1,0 +1,109 @@
+#pragma once
+// What the device gives the game. Two backends: sdl/ (the real app) and
+// headless/ (tests and scripts). Nothing above this layer includes SDL.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace popjoy {
+
+class AdExtension;
+class EventLog;
+
+// Straight (non-premultiplied) RGBA, 8 bits a channel, row-major, no padding.
+// `origin_x/y` is where the bitmap's top-left pixel lies in the symbol's own
+// units and `scale` is pixels per unit, so a picture can be drawn and hit-tested
+// in its symbol's coordinates whatever resolution it was rasterised at.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    double origin_x = 0;
+    double origin_y = 0;
+    double scale = 1;
+    bool opaque = false;      // drawn without blending (backgrounds)
+    std::uint64_t id = 0;     // unique per pixel content; the renderer caches textures by it
+
+    std::uint8_t alpha_at(int x, int y) const { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; }
+    static std::uint64_t next_id();
+};
+
+// An image placed on the stage: stage units, no rotation.
+struct DrawItem {
+    const Bitmap* bitmap;
+    double x, y;              // stage position of the bitmap's top-left pixel
+    double scale_x, scale_y;  // stage units per bitmap pixel (negative flips)
+    float alpha = 1.0f;
+    bool fill_window = false;  // stretched over the whole window, bars included
+};
+using DrawList = std::vector<DrawItem>;
+
+enum class PointerKind { down, up, move };
+
+// Stage coordinates; a point in the letterbox bars lies outside 0..800 x 0..480.
+struct PointerEvent {
+    PointerKind kind;
+    int finger;               // 0 is the primary pointer
+    double x, y;
+};
+
+enum class Key { back, fullscreen, other };
+
+struct KeyEvent {
+    Key key;
+};
+
+struct PlatformEvent {
+    enum class Type { pointer, key, quit_requested } type;
+    PointerEvent pointer{};
+    KeyEvent key{};
+};
+
+// The app's private storage. Paths are bare file names inside one directory:
+// anything with a separator or a dot-dot is refused, never resolved.
+class Storage {
+public:
+    virtual ~Storage() = default;
+    virtual bool exists(std::string_view file) = 0;
+    // nullopt with `error` set when the file cannot be read.
+    virtual std::optional<std::string> read(std::string_view file, std::string* error = nullptr) = 0;
+    // Replaces the file whole, durably: the old content survives a crash mid-write.
+    virtual bool write(std::string_view file, std::string_view content, std::string* error = nullptr) = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Events since the last call, in arrival order.
+    virtual void poll(std::vector<PlatformEvent>& out) = 0;
+    virtual void draw(const DrawList& stage) = 0;
+    virtual bool screenshot(const std::string& png_file) = 0;
+
+    // Pixels per stage unit on the device: art is rasterised at this scale.
+    virtual double pixel_ratio() const = 0;
+    // SVG text whose root has a viewBox, rasterised at `scale` pixels per unit.
+    virtual std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) = 0;
+
+    virtual bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) = 0;
+    virtual void play_sound(const std::string& asset, float volume) = 0;
+    virtual void stop_sounds() = 0;
+
+    virtual Storage& storage() = 0;
+    virtual void open_url(const std::string& url, const std::string& target) = 0;
+    virtual void quit() = 0;
+    virtual bool quit_requested() const = 0;
+    virtual void trace(const std::string& text) = 0;
+    virtual double random() = 0;   // uniform in [0, 1)
+    virtual AdExtension& ads() = 0;
+
+    // The game's tick counter, so recorded effects carry the time they happened.
+    virtual void set_tick(std::uint64_t tick) = 0;
+    virtual EventLog& log() = 0;
+};
+
+}  // namespace popjoy

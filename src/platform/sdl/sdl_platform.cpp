@@ -1,0 +1,237 @@
+#include "platform/sdl/sdl_platform.hpp"
+
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+
+#include "platform/ads/ad_backends.hpp"
+
+namespace popjoy {
+
+namespace {
+constexpr int mixer_channels = 32;
+constexpr int mixer_buffer_frames = 512;  // about 10 ms at 48 kHz: a pop is heard in the frame of the touch
+}  // namespace
+
+SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
+    m_random.seed(m_options.seed ? m_options.seed
+                                 : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    // Each physical contact must reach the game once: no mouse events made from
+    // touches, no touches made from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 768,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    if (!m_options.software_renderer)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+    m_canvas = std::make_unique<Canvas>(m_renderer);
+
+    if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
+        std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";
+    m_log.keep_in_memory(false);
+
+    std::string dir = m_options.storage_dir;
+    if (dir.empty()) {
+        if (char* pref = SDL_GetPrefPath("popjoy", "popjoy")) {
+            dir = pref;
+            SDL_free(pref);
+        } else {
+            trace(std::string("no private storage: ") + SDL_GetError());
+        }
+    }
+    m_storage = std::make_unique<FileStorage>(dir);
+
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+        Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) == 0) {
+        Mix_AllocateChannels(mixer_channels);
+        m_audio = true;
+    } else {
+        trace(std::string("no sound: ") + Mix_GetError());
+    }
+    m_ads = make_ad_backend(m_options.ads, m_log, *this, m_options.ad_art_dir);
+}
+
+SdlPlatform::~SdlPlatform() {
+    m_ads.reset();
+    if (m_audio) {
+        Mix_HaltChannel(-1);
+        for (auto& [name, chunk] : m_sounds) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+    }
+    m_canvas.reset();
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_Quit();
+}
+
+Letterbox SdlPlatform::letterbox() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    return Letterbox::fit(w, h);
+}
+
+double SdlPlatform::pixel_ratio() const { return letterbox().scale; }
+
+int SdlPlatform::finger_index(long long sdl_finger, bool down) {
+    auto it = m_fingers.find(sdl_finger);
+    if (it != m_fingers.end()) return it->second;
+    if (!down) return -1;
+    // The first finger down is the primary pointer; the others take the lowest free index.
+    int index = 0;
+    for (bool taken = true; taken; ++index) {
+        taken = false;
+        for (auto& [id, used] : m_fingers) taken |= used == index;
+        if (!taken) break;
+    }
+    m_fingers[sdl_finger] = index;
+    return index;
+}
+
+void SdlPlatform::pointer(std::vector<PlatformEvent>& out, PointerKind kind, int finger, double px, double py) {
+    // Our own letterbox mapping, so a point in a bar stays outside the stage
+    // instead of being clamped onto its edge.
+    Letterbox box = letterbox();
+    PlatformEvent event{PlatformEvent::Type::pointer};
+    event.pointer = {kind, finger, box.to_stage_x(px), box.to_stage_y(py)};
+    out.push_back(event);
+}
+
+void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
+    int win_w = 1, win_h = 1, out_w = 1, out_h = 1;
+    SDL_GetWindowSize(m_window, &win_w, &win_h);
+    SDL_GetRendererOutputSize(m_renderer, &out_w, &out_h);
+    double ratio_x = static_cast<double>(out_w) / std::max(1, win_w);
+    double ratio_y = static_cast<double>(out_h) / std::max(1, win_h);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            out.push_back({PlatformEvent::Type::quit_requested});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointer(out, e.type == SDL_MOUSEBUTTONDOWN ? PointerKind::down : PointerKind::up, 0,
+                    e.button.x * ratio_x, e.button.y * ratio_y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointer(out, PointerKind::move, 0, e.motion.x * ratio_x, e.motion.y * ratio_y);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            bool down = e.type == SDL_FINGERDOWN;
+            int finger = finger_index(static_cast<long long>(e.tfinger.fingerId), down);
+            if (finger < 0) break;
+            PointerKind kind = down ? PointerKind::down : e.type == SDL_FINGERUP ? PointerKind::up : PointerKind::move;
+            pointer(out, kind, finger, e.tfinger.x * out_w, e.tfinger.y * out_h);
+            if (e.type == SDL_FINGERUP) m_fingers.erase(static_cast<long long>(e.tfinger.fingerId));
+            break;
+        }
+        case SDL_KEYDOWN: {
+            SDL_Keycode key = e.key.keysym.sym;
+            if (key == SDLK_F11 && !e.key.repeat) {
+                bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                break;
+            }
+            PlatformEvent event{PlatformEvent::Type::key};
+            event.key.key = (key == SDLK_ESCAPE || key == SDLK_AC_BACK) ? Key::back : Key::other;
+            out.push_back(event);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void SdlPlatform::draw(const DrawList& stage) {
+    DrawList overlay;
+    m_ads->overlay(overlay);
+    m_canvas->draw(stage, overlay, letterbox());
+    SDL_RenderPresent(m_renderer);
+}
+
+bool SdlPlatform::screenshot(const std::string& png_file) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    bool ok = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0 &&
+              IMG_SavePNG(surface, png_file.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+std::optional<Bitmap> SdlPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {
+    return rasterize_svg_sdl(svg, scale, error);
+}
+
+bool SdlPlatform::load_sound(const std::string& asset, const std::string& wav_file, std::string* error) {
+    if (!m_audio) {
+        // Still read it, so a broken file stops start-up on every machine alike.
+        return load_wav_mono48k(wav_file, error).has_value();
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(wav_file.c_str());
+    if (!chunk) {
+        if (error) *error = std::string("cannot read WAV: ") + Mix_GetError();
+        return false;
+    }
+    if (auto old = m_sounds.find(asset); old != m_sounds.end()) Mix_FreeChunk(old->second);
+    m_sounds[asset] = chunk;
+    return true;
+}
+
+void SdlPlatform::play_sound(const std::string& asset, float volume) {
+    m_log.record("sound", {{"asset", asset}, {"volume", volume}});
+    if (!m_audio) return;
+    auto it = m_sounds.find(asset);
+    if (it == m_sounds.end()) return;
+    // The volume is set before the channel starts, so no sample plays at the old one.
+    for (int channel = 0; channel < mixer_channels; ++channel) {
+        if (Mix_Playing(channel)) continue;
+        Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME + 0.5f));
+        Mix_PlayChannel(channel, it->second, 0);
+        return;
+    }
+    // Every channel busy: this cue is not heard.
+}
+
+void SdlPlatform::stop_sounds() {
+    m_log.record("stop_sounds");
+    if (m_audio) Mix_HaltChannel(-1);
+}
+
+void SdlPlatform::open_url(const std::string& url, const std::string& target) {
+    m_log.record("url", {{"url", url}, {"target", target}});
+    // Handed to the system as a URL, never through a shell.
+    if (SDL_OpenURL(url.c_str()) != 0) trace(std::string("cannot open a link: ") + SDL_GetError());
+}
+
+void SdlPlatform::quit() {
+    if (m_quit) return;
+    m_quit = true;
+    m_log.record("quit");
+}
+
+void SdlPlatform::trace(const std::string& text) {
+    m_log.record("trace", {{"text", text}});
+    std::cerr << text << "\n";
+}
+
+double SdlPlatform::random() { return static_cast<double>(m_random() >> 11) * 0x1.0p-53; }
+
+}  // namespace popjoy

@@ -1,0 +1,72 @@
+#pragma once
+// The real app: an SDL2 window, SDL2_mixer, the user's private storage.
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/event_log.hpp"
+#include "platform/file_storage.hpp"
+#include "platform/platform.hpp"
+#include "platform/sdl_support.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct Mix_Chunk;
+
+namespace popjoy {
+
+struct SdlOptions {
+    std::uint64_t seed = 0;  // 0: seeded from the clock
+    std::string ads = "none";
+    std::string storage_dir;  // empty: the platform's private storage
+    std::string events_file;
+    std::string ad_art_dir;  // the simulated ads' pictures
+    bool software_renderer = false;
+};
+
+class SdlPlatform final : public Platform {
+public:
+    // Throws std::runtime_error when no window can be made.
+    explicit SdlPlatform(SdlOptions options);
+    ~SdlPlatform() override;
+
+    void poll(std::vector<PlatformEvent>& out) override;
+    void draw(const DrawList& stage) override;
+    bool screenshot(const std::string& png_file) override;
+    double pixel_ratio() const override;
+    std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
+    bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
+    void play_sound(const std::string& asset, float volume) override;
+    void stop_sounds() override;
+    Storage& storage() override { return *m_storage; }
+    void open_url(const std::string& url, const std::string& target) override;
+    void quit() override;
+    bool quit_requested() const override { return m_quit; }
+    void trace(const std::string& text) override;
+    double random() override;
+    AdExtension& ads() override { return *m_ads; }
+    void set_tick(std::uint64_t tick) override { m_log.set_tick(tick); }
+    EventLog& log() override { return m_log; }
+
+private:
+    Letterbox letterbox() const;
+    void pointer(std::vector<PlatformEvent>& out, PointerKind kind, int finger, double px, double py);
+    int finger_index(long long sdl_finger, bool down);
+
+    SdlOptions m_options;
+    EventLog m_log;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    std::unique_ptr<Canvas> m_canvas;
+    std::unique_ptr<FileStorage> m_storage;
+    std::unique_ptr<AdExtension> m_ads;
+    std::mt19937_64 m_random;
+    bool m_audio = false;
+    bool m_quit = false;
+    std::map<std::string, Mix_Chunk*> m_sounds;
+    std::map<long long, int> m_fingers;  // SDL finger id -> our finger index (0 is primary)
+};
+
+}  // namespace popjoy

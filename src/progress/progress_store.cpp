@@ -1,0 +1,99 @@
+#include "progress/progress_store.hpp"
+
+#include <climits>
+
+#include "engine/display.hpp"
+
+namespace popjoy {
+
+ProgressStore::ProgressStore(Storage& storage, Trace trace, FieldOf field)
+    : m_storage(storage), m_trace(std::move(trace)), m_field(std::move(field)) {}
+
+void ProgressStore::create_missing() {
+    for (int n = 1; n <= slot_count; ++n) {
+        std::string file = file_name(n);
+        if (m_storage.exists(file)) {
+            m_trace("data p" + std::to_string(n) + " sudah ada");
+            continue;
+        }
+        std::string error;
+        if (!m_storage.write(file, "0", &error)) m_trace(file + ": cannot create: " + error);
+    }
+}
+
+void ProgressStore::tampilp(int n) {
+    std::string file = file_name(n);
+    std::string error;
+    auto bytes = m_storage.read(file, &error);
+    if (!bytes) {
+        // The slot keeps what it had; a child's game never stops over a file.
+        m_trace(file + ": cannot load: " + error);
+        return;
+    }
+    std::string text = decode_utf8(*bytes);
+    if (TextField* field = m_field(n)) field->text = text;
+    m_text[static_cast<std::size_t>(n - 1)] = text;
+    m_value[static_cast<std::size_t>(n - 1)] = read_int(text);
+}
+
+void ProgressStore::simpanp(int n) {
+    TextField* field = m_field(n);
+    std::string text = field ? field->text : m_text[static_cast<std::size_t>(n - 1)];
+    std::string file = file_name(n);
+    std::string error;
+    if (!m_storage.write(file, text, &error)) m_trace(file + ": cannot save: " + error);
+}
+
+void ProgressStore::mark(int n) {
+    m_value[static_cast<std::size_t>(n - 1)] = 1;
+    std::string text = std::to_string(m_value[static_cast<std::size_t>(n - 1)]);
+    m_text[static_cast<std::size_t>(n - 1)] = text;
+    if (TextField* field = m_field(n)) field->text = text;
+    simpanp(n);
+}
+
+int ProgressStore::read_int(std::string_view text) {
+    std::size_t i = 0;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (i < text.size() && space(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digits = true;
+        // Saturate: a wrapped huge number could come out as 1 and mark a jigsaw.
+        if (value <= INT_MAX) value = value * 10 + (text[i] - '0');
+    }
+    if (!digits) return 0;
+    if (negative) return value > static_cast<long long>(INT_MAX) + 1 ? INT_MIN : static_cast<int>(-value);
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+std::string ProgressStore::decode_utf8(std::string_view b) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < b.size()) {
+        unsigned char c = static_cast<unsigned char>(b[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= b.size();
+        for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(b[i + k]) >> 6) == 0x2;
+        if (ok && len > 1) {
+            // No overlong forms, no surrogates, nothing past U+10FFFF.
+            unsigned cp = c & (0x7F >> len);
+            for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(b[i + k]) & 0x3F);
+            static constexpr unsigned min_for[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= min_for[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (ok) {
+            out.append(b.substr(i, static_cast<std::size_t>(len)));
+            i += static_cast<std::size_t>(len);
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace popjoy

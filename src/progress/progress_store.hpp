@@ -1,0 +1,47 @@
+#pragma once
+// The 30 progress slots: an integer in memory, a text field of the scene and a
+// file "pN.txt" each. Slot N of 1..12 is 1 once jigsaw N has been completed.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace popjoy {
+
+class TextField;
+
+class ProgressStore {
+public:
+    static constexpr int slot_count = 30;
+    using Trace = std::function<void(const std::string&)>;
+    using FieldOf = std::function<TextField*(int slot)>;  // txtp_N where the screen has it
+
+    ProgressStore(Storage& storage, Trace trace, FieldOf field);
+
+    // Start-up: every missing file is created holding "0"; existing ones are left alone.
+    void create_missing();
+    void tampilp(int n);  // load slot n
+    void simpanp(int n);  // save slot n's text field
+    void mark(int n);     // a completed jigsaw: 1 in memory, field and file
+    int indeksp(int n) const { return m_value.at(static_cast<std::size_t>(n - 1)); }
+    const std::string& txtp(int n) const { return m_text.at(static_cast<std::size_t>(n - 1)); }
+
+    static std::string file_name(int n) { return "p" + std::to_string(n) + ".txt"; }
+    // Leading white space skipped, an optional sign, the digits; the rest is
+    // ignored and no number is 0. Beyond the 32-bit range it saturates.
+    static int read_int(std::string_view text);
+    // Invalid UTF-8 becomes U+FFFD, so the text is always valid text.
+    static std::string decode_utf8(std::string_view bytes);
+
+private:
+    Storage& m_storage;
+    Trace m_trace;
+    FieldOf m_field;
+    std::array<int, slot_count> m_value{};
+    std::array<std::string, slot_count> m_text{};
+};
+
+}  // namespace popjoy

@@ -46,17 +46,20 @@ Bitmap mask_bitmap(const Bitmap& picture, double picture_x, double picture_y, co
 namespace {
 
 // A box blur run three times approximates a gaussian; radius in pixels.
+// Beyond the bitmap is empty, so the shape's outer edge blurs too.
 void blur(std::vector<float>& a, int w, int h, int rx, int ry) {
+    auto row = [&](int y, int x) { return x < 0 || x >= w ? 0.0f : a[y * w + x]; };
+    auto col = [&](int x, int y) { return y < 0 || y >= h ? 0.0f : a[y * w + x]; };
     std::vector<float> tmp(a.size());
     for (int pass = 0; pass < 3; ++pass) {
         if (rx > 0) {
             for (int y = 0; y < h; ++y) {
                 float sum = 0;
                 int n = 2 * rx + 1;
-                for (int x = -rx; x <= rx; ++x) sum += a[y * w + std::clamp(x, 0, w - 1)];
+                for (int x = -rx; x <= rx; ++x) sum += row(y, x);
                 for (int x = 0; x < w; ++x) {
                     tmp[y * w + x] = sum / n;
-                    sum += a[y * w + std::min(x + rx + 1, w - 1)] - a[y * w + std::max(x - rx, 0)];
+                    sum += row(y, x + rx + 1) - row(y, x - rx);
                 }
             }
             a.swap(tmp);
@@ -65,10 +68,10 @@ void blur(std::vector<float>& a, int w, int h, int rx, int ry) {
             for (int x = 0; x < w; ++x) {
                 float sum = 0;
                 int n = 2 * ry + 1;
-                for (int y = -ry; y <= ry; ++y) sum += a[std::clamp(y, 0, h - 1) * w + x];
+                for (int y = -ry; y <= ry; ++y) sum += col(x, y);
                 for (int y = 0; y < h; ++y) {
                     tmp[y * w + x] = sum / n;
-                    sum += a[std::min(y + ry + 1, h - 1) * w + x] - a[std::max(y - ry, 0) * w + x];
+                    sum += col(x, y + ry + 1) - col(x, y - ry);
                 }
             }
             a.swap(tmp);

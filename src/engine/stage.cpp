@@ -10,8 +10,8 @@ namespace popjoy {
 // up on B after down on A                 -> release(B)                  no click
 // down in a letterbox bar                 -> nothing at all
 // up or move with nothing under the point -> the root hears it
-// Each input bubbles from the target up to the root; pictures are never
-// targets themselves, the container holding them is.
+// The target is the topmost drawn object under the point (a picture, or a
+// clip's own frame art); each input bubbles from it up to the root.
 
 Stage::Stage() : m_root(std::make_unique<Container>()), m_animator(*this) {
     m_root->name = "root";
@@ -70,7 +70,6 @@ bool Stage::shape_contains(DisplayObject* object, double stage_x, double stage_y
 }
 
 void Stage::dispatch(DisplayObject* target, Event event) {
-    while (target && !target->as_container()) target = target->parent();
     if (!target) target = m_root.get();
     event.target = target->id();
     std::vector<std::uint64_t> path;
@@ -109,16 +108,13 @@ void Stage::pointer(const PointerEvent& e) {
             break;
         }
         dispatch(target, {Input::press, e.x, e.y, 0});
-        DisplayObject* pressed = target;
-        while (pressed && !pressed->as_container()) pressed = pressed->parent();
-        m_press_target = pressed ? pressed->id() : m_root->id();
+        m_press_target = target ? target->id() : m_root->id();
         break;
     }
     case PointerKind::up: {
         if (!primary) break;
         follow_drag();
         DisplayObject* target = hit(e.x, e.y);
-        while (target && !target->as_container()) target = target->parent();
         if (!target) target = m_root.get();
         std::uint64_t pressed = m_press_target;
         m_press_target = 0;

@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "engine/anim.hpp"
-
-TEST(Easing, placeholder) { EXPECT_EQ(popjoy::ease::linear(1), 1); }

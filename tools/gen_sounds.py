@@ -1,0 +1,491 @@
+#!/usr/bin/env python3
+"""Synthesise the sound cues of popjoy into assets/sounds/.
+
+Only the Python standard library is used. Every cue is built from simple
+oscillators, filtered noise and envelopes; the random generators are seeded,
+so running the program again writes byte-identical files.
+
+Output format: 48000 Hz, 16-bit, mono PCM WAV, peak normalised to -1 dBFS,
+5 ms fade in and out, sound from the very first sample.
+
+usage: python3 tools/gen_sounds.py [output_dir]
+"""
+import math
+import os
+import random
+import struct
+import sys
+import wave
+
+SR = 48000
+PEAK_DB = -1.0
+FADE_S = 0.005
+TAU = 2.0 * math.pi
+
+
+# ---------------------------------------------------------------------------
+# building blocks
+
+def zeros(seconds):
+    return [0.0] * int(round(seconds * SR))
+
+
+def mix_into(dst, src, start_s=0.0, gain=1.0):
+    """add src into dst starting at start_s (dst grows when needed)"""
+    off = int(round(start_s * SR))
+    need = off + len(src)
+    if need > len(dst):
+        dst.extend([0.0] * (need - len(dst)))
+    for i, v in enumerate(src):
+        dst[off + i] += v * gain
+    return dst
+
+
+class Biquad:
+    """RBJ cookbook biquad (direct form I)"""
+
+    def __init__(self, kind, freq, q=0.707):
+        self.x1 = self.x2 = self.y1 = self.y2 = 0.0
+        self.set(kind, freq, q)
+
+    def set(self, kind, freq, q=0.707):
+        freq = min(max(freq, 10.0), SR * 0.45)
+        w = TAU * freq / SR
+        cw, sw = math.cos(w), math.sin(w)
+        alpha = sw / (2.0 * q)
+        if kind == "lp":
+            b0, b1, b2 = (1 - cw) / 2, 1 - cw, (1 - cw) / 2
+        elif kind == "hp":
+            b0, b1, b2 = (1 + cw) / 2, -(1 + cw), (1 + cw) / 2
+        elif kind == "bp":  # constant 0 dB peak gain
+            b0, b1, b2 = alpha, 0.0, -alpha
+        else:
+            raise ValueError(kind)
+        a0, a1, a2 = 1 + alpha, -2 * cw, 1 - alpha
+        self.b0, self.b1, self.b2 = b0 / a0, b1 / a0, b2 / a0
+        self.a1, self.a2 = a1 / a0, a2 / a0
+
+    def tick(self, x):
+        y = self.b0 * x + self.b1 * self.x1 + self.b2 * self.x2 - self.a1 * self.y1 - self.a2 * self.y2
+        self.x2, self.x1 = self.x1, x
+        self.y2, self.y1 = self.y1, y
+        return y
+
+    def run(self, xs):
+        return [self.tick(x) for x in xs]
+
+
+def filt(xs, kind, freq, q=0.707):
+    return Biquad(kind, freq, q).run(xs)
+
+
+def dc_block(xs, fc=20.0):
+    r = math.exp(-TAU * fc / SR)
+    out, x1, y1 = [], 0.0, 0.0
+    for x in xs:
+        y = x - x1 + r * y1
+        x1, y1 = x, y
+        out.append(y)
+    return out
+
+
+def noise(rng, seconds):
+    return [rng.uniform(-1.0, 1.0) for _ in range(int(round(seconds * SR)))]
+
+
+def tone(seconds, freq_fn, amp_fn, partials=((1.0, 1.0),), phase=0.0):
+    """oscillator with a time-varying frequency; partials = (ratio, amplitude)"""
+    n = int(round(seconds * SR))
+    out = []
+    ph = phase
+    for i in range(n):
+        t = i / SR
+        a = amp_fn(t)
+        s = 0.0
+        for ratio, amp in partials:
+            s += amp * math.sin(ph * ratio)
+        out.append(s * a)
+        ph += TAU * freq_fn(t) / SR
+    return out
+
+
+def exp_env(tau, attack=0.0):
+    def f(t):
+        a = 1.0 if attack <= 0 or t >= attack else t / attack
+        return a * math.exp(-t / tau)
+    return f
+
+
+def smoothstep(x):
+    x = min(max(x, 0.0), 1.0)
+    return x * x * (3 - 2 * x)
+
+
+def bell(freq, seconds, tau, amp=1.0, bright=1.0):
+    """small glockenspiel-like ping (inharmonic partials)"""
+    parts = ((1.0, 1.0), (2.756, 0.3 * bright), (5.404, 0.07 * bright))
+    return tone(seconds, lambda t: freq, lambda t: amp * (min(t / 0.0015, 1.0)) * math.exp(-t / tau), parts)
+
+
+def finish(xs, length_s=None):
+    """trim/pad, remove DC, 5 ms fades, normalise to the peak level"""
+    if length_s is not None:
+        n = int(round(length_s * SR))
+        xs = (xs + [0.0] * n)[:n]
+    xs = dc_block(xs)
+    nf = int(round(FADE_S * SR))
+    n = len(xs)
+    for i in range(nf):
+        g = i / float(nf)
+        xs[i] *= g
+        xs[n - 1 - i] *= g
+    peak = max(abs(v) for v in xs) or 1.0
+    target = 10.0 ** (PEAK_DB / 20.0)
+    return [v * target / peak for v in xs]
+
+
+def write_wav(path, xs):
+    frames = bytearray()
+    for v in xs:
+        s = int(round(v * 32767.0))
+        s = max(-32767, min(32767, s))
+        frames += struct.pack("<h", s)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(SR)
+        w.writeframes(bytes(frames))
+
+
+# ---------------------------------------------------------------------------
+# the cues
+
+def s_popit():
+    """a soft pop of a silicone bubble (~110 ms)"""
+    rng = random.Random(101)
+    L = 0.11
+    # body: a fast downward chirp, like air leaving a little dome
+    body = tone(L, lambda t: 190.0 + 760.0 * math.exp(-t / 0.011), exp_env(0.026, 0.0008),
+                ((1.0, 1.0), (2.0, 0.18)))
+    # the rubbery "tock" resonance
+    res = tone(L, lambda t: 1150.0 - 250.0 * min(t / 0.03, 1.0), exp_env(0.012, 0.0005))
+    # a tiny click of the membrane snapping through
+    click = filt([v * math.exp(-i / (0.0012 * SR)) for i, v in enumerate(noise(rng, 0.012))], "bp", 2600, 0.9)
+    out = zeros(L)
+    mix_into(out, body, 0.0, 1.0)
+    mix_into(out, res, 0.0, 0.35)
+    mix_into(out, click, 0.0, 0.6)
+    out = filt(out, "lp", 6000)
+    return finish(out, L)
+
+
+def s_balon():
+    """a rubbery balloon squeak that bloops upward (~330 ms)"""
+    L = 0.33
+
+    def f0(t):
+        up = 300.0 + 340.0 * smoothstep(t / 0.12)
+        down = -140.0 * smoothstep((t - 0.16) / 0.17)
+        wobble = 1.0 + 0.035 * math.sin(TAU * 9.0 * t)
+        return (up + down) * wobble
+
+    def amp(t):
+        a = min(t / 0.006, 1.0)
+        rel = 1.0 - smoothstep((t - 0.2) / 0.13)
+        # stick-slip flutter of rubber
+        flutter = 1.0 - 0.28 * (0.5 + 0.5 * math.sin(TAU * 38.0 * t))
+        return a * rel * flutter
+
+    parts = tuple((k, 1.0 / (k ** 1.35)) for k in range(1, 9))
+    src = tone(L, f0, amp, parts)
+    formant = filt(src, "bp", 1300, 2.2)
+    out = [0.55 * a + 1.4 * b for a, b in zip(src, formant)]
+    out = filt(out, "lp", 4200)
+    return finish(out, L)
+
+
+def pecahan():
+    """little pieces scattering: a soft tinkly clatter (~620 ms)"""
+    rng = random.Random(303)
+    L = 0.62
+    scale = [1046.5, 1174.7, 1318.5, 1568.0, 1760.0, 2093.0, 2349.3, 2637.0]
+    out = zeros(L)
+    events = [0.0, 0.012, 0.027]
+    k = 12
+    for i in range(k):
+        events.append(0.05 + 0.4 * ((i + rng.uniform(0.0, 0.8)) / k) ** 1.5)
+    for j, t0 in enumerate(sorted(events)):
+        f = rng.choice(scale) * rng.uniform(0.995, 1.005)
+        g = 0.9 * (1.0 - 0.75 * t0 / L) * rng.uniform(0.6, 1.0)
+        tau = rng.uniform(0.035, 0.07) * (1.0 - 0.4 * t0 / L)
+        mix_into(out, bell(f, min(0.3, L - t0), tau, bright=rng.uniform(0.6, 1.0)), t0, g)
+        # a tiny tick of the piece landing
+        tick = filt([v * math.exp(-i / (0.0008 * SR)) for i, v in enumerate(noise(rng, 0.008))],
+                    "bp", rng.uniform(3500, 5000), 1.2)
+        mix_into(out, tick, t0, g * 0.5)
+    # the first "crack" has a little body
+    mix_into(out, tone(0.05, lambda t: 520.0 - 1800.0 * t, exp_env(0.012, 0.0006)), 0.0, 0.35)
+    out = filt(out, "lp", 7000)
+    return finish(out, L)
+
+
+def tidako():
+    """a soft, friendly spring "boing" for a piece that does not fit (~440 ms)"""
+    L = 0.44
+
+    def f(t):
+        return 250.0 + 150.0 * math.exp(-t / 0.03) + 42.0 * math.sin(TAU * 13.0 * t) * math.exp(-t / 0.16)
+
+    n = int(round(L * SR))
+    out = []
+    ph = 0.0
+    for i in range(n):
+        t = i / SR
+        a = min(t / 0.004, 1.0) * math.exp(-t / 0.13)
+        idx = 0.35 + 1.4 * math.exp(-t / 0.05)  # a bit of twang at the start, then round
+        out.append(a * math.sin(ph + idx * math.sin(2.0 * ph)))
+        ph += TAU * f(t) / SR
+    out = filt(out, "lp", 2500)
+    return finish(out, L)
+
+
+def suara4():
+    """the little snap of a jigsaw piece clicking in (~65 ms)"""
+    rng = random.Random(404)
+    L = 0.065
+    out = zeros(L)
+
+    def click(gain, t0, fr):
+        burst = filt([v * math.exp(-i / (0.0009 * SR)) for i, v in enumerate(noise(rng, 0.01))], "bp", 3000,
+                     0.8)
+        mix_into(out, burst, t0, gain)
+        mix_into(out, tone(0.04, lambda t: fr, exp_env(0.006, 0.0003)), t0, gain * 0.5)
+        mix_into(out, tone(0.04, lambda t: fr * 0.58, exp_env(0.01, 0.0003)), t0, gain * 0.4)
+
+    # the edge of the piece touching the board, then the snap and its small echo
+    mix_into(out, tone(0.03, lambda t: 700.0, exp_env(0.006)), 0.0, 0.3)
+    click(1.0, 0.005, 1600.0)
+    click(0.4, 0.024, 1900.0)
+    out = filt(out, "lp", 7500)
+    return finish(out, L)
+
+
+def note_c(semitones_from_a4):
+    return 440.0 * 2.0 ** (semitones_from_a4 / 12.0)
+
+
+def horn(freq, seconds, vib=0.0, gain=1.0):
+    """a round toy-trumpet voice"""
+    rel = 0.09
+
+    def fr(t):
+        scoop = 1.0 - 0.025 * math.exp(-t / 0.02)
+        v = 1.0 + vib * math.sin(TAU * 5.5 * t) * smoothstep((t - 0.12) / 0.2)
+        return freq * scoop * v
+
+    def amp(t):
+        a = min(t / 0.012, 1.0)
+        r = 1.0 - smoothstep((t - (seconds - rel)) / rel)
+        return gain * a * r * (0.85 + 0.15 * math.exp(-t / 0.08))
+
+    parts = ((1, 1.0), (2, 0.55), (3, 0.36), (4, 0.22), (5, 0.13), (6, 0.07), (7, 0.04))
+    return tone(seconds, fr, amp, parts)
+
+
+def s_menang():
+    """a short happy fanfare (~1.9 s)"""
+    L = 1.9
+    C5, E5, G5, C6 = note_c(3), note_c(7), note_c(10), note_c(15)
+    out = zeros(L)
+    mix_into(out, horn(C5, 0.13), 0.0)
+    mix_into(out, horn(E5, 0.13), 0.12)
+    mix_into(out, horn(G5, 0.15), 0.24)
+    mix_into(out, horn(C6, 1.3, vib=0.006), 0.40)
+    # the chord under the last note
+    mix_into(out, horn(E5, 1.25, vib=0.004, gain=0.4), 0.42)
+    mix_into(out, horn(G5, 1.25, vib=0.004, gain=0.35), 0.43)
+    mix_into(out, horn(C5 / 2, 1.2, gain=0.35), 0.44)
+    # glockenspiel sparkle running up
+    for i, f in enumerate([C6, note_c(19), note_c(22), note_c(27), note_c(31)]):
+        mix_into(out, bell(f, 0.6, 0.22, bright=0.7), 0.40 + i * 0.065, 0.35)
+    mix_into(out, bell(note_c(27), 0.9, 0.35, bright=0.6), 1.05, 0.25)
+    out = filt(out, "lp", 6500)
+    return finish(out, L)
+
+
+# -- cheering children --------------------------------------------------------
+
+def lerp(a, b, x):
+    return a + (b - a) * x
+
+
+# "y-aaa-ay": formants (F1, F2, F3) for a child-like voice over normalised time
+VOWEL_PATH = [
+    (0.00, (380.0, 3000.0, 3900.0)),   # y / i
+    (0.12, (1000.0, 1900.0, 3500.0)),  # a
+    (0.55, (900.0, 2050.0, 3500.0)),   # a/ae
+    (0.85, (620.0, 2500.0, 3600.0)),   # e
+    (1.00, (480.0, 2800.0, 3800.0)),   # i
+]
+
+
+def formants_at(x):
+    for (x0, f0), (x1, f1) in zip(VOWEL_PATH, VOWEL_PATH[1:]):
+        if x <= x1:
+            k = smoothstep((x - x0) / (x1 - x0))
+            return tuple(lerp(a, b, k) for a, b in zip(f0, f1))
+    return VOWEL_PATH[-1][1]
+
+
+def child_voice(rng, seconds, base_f0):
+    n = int(round(seconds * SR))
+    bw = (110.0, 160.0, 220.0)
+    gains = (1.0, 0.6, 0.28)
+    res = [Biquad("bp", 1000.0, 4.0) for _ in range(3)]
+    breath = Biquad("hp", 1500.0)
+    tract = rng.uniform(0.96, 1.1)
+    vib_rate = rng.uniform(5.0, 6.5)
+    vib_ph = rng.uniform(0, TAU)
+    jit = 0.0
+    ph = rng.uniform(0.0, 1.0)
+    prev = 0.0
+    out = []
+    for i in range(n):
+        t = i / SR
+        x = t / seconds
+        if i % 48 == 0:
+            fs = formants_at(x)
+            for r, fc, b in zip(res, fs, bw):
+                r.set("bp", fc * tract * rng.uniform(0.995, 1.005), fc / b)
+            jit = 0.97 * jit + 0.03 * rng.uniform(-1, 1)
+        # rising, excited pitch with a little fall at the very end
+        contour = 1.0 + 0.38 * smoothstep(x / 0.35) - 0.1 * smoothstep((x - 0.75) / 0.25)
+        f0 = base_f0 * contour * (1.0 + 0.025 * math.sin(TAU * vib_rate * t + vib_ph) + 0.01 * jit)
+        ph += f0 / SR
+        if ph >= 1.0:
+            ph -= 1.0
+        # Rosenberg glottal pulse, differentiated (lip radiation)
+        if ph < 0.42:
+            g = 0.5 * (1.0 - math.cos(math.pi * ph / 0.42))
+        elif ph < 0.58:
+            g = math.cos(math.pi * (ph - 0.42) / 0.32)
+        else:
+            g = 0.0
+        src = (g - prev) * 12.0
+        prev = g
+        src += 0.12 * breath.tick(rng.uniform(-1, 1))
+        y = 0.0
+        for r, gn in zip(res, gains):
+            y += gn * r.tick(src)
+        a = min(t / 0.01, 1.0) * (1.0 - smoothstep((x - 0.6) / 0.4))
+        out.append(y * a)
+    return out
+
+
+def clap(rng):
+    """one soft hand clap"""
+    L = 0.09
+    n = int(round(L * SR))
+    env = []
+    for i in range(n):
+        t = i / SR
+        e = 0.0
+        for k, t0 in enumerate((0.0, 0.006, 0.012)):
+            if t >= t0:
+                e += (0.55 if k < 2 else 1.0) * math.exp(-(t - t0) / (0.0025 if k < 2 else 0.014))
+        env.append(e)
+    src = [v * e for v, e in zip(noise(rng, L), env)]
+    src = filt(src, "bp", rng.uniform(1100.0, 1600.0), 0.9)
+    return filt(src, "lp", 3500)
+
+
+def suaraanak():
+    """a small crowd of children cheering "yaaay!" with claps (~1.85 s)"""
+    rng = random.Random(808)
+    L = 1.85
+    out = zeros(L)
+    voices = [  # (start, length, base f0, gain)
+        (0.0, 1.55, 330.0, 1.0),
+        (0.02, 1.45, 395.0, 0.85),
+        (0.05, 1.6, 360.0, 0.9),
+        (0.07, 1.35, 440.0, 0.7),
+        (0.1, 1.5, 300.0, 0.75),
+        (0.13, 1.4, 470.0, 0.6),
+        (0.04, 1.65, 415.0, 0.7),
+    ]
+    for st, ln, f0, g in voices:
+        v = child_voice(rng, ln, f0 * rng.uniform(0.98, 1.02))
+        mix_into(out, v, st, g)
+    # small room: a few soft early reflections make it sound like a group
+    wet = zeros(L)
+    for d, g in ((0.011, 0.35), (0.019, 0.25), (0.029, 0.18), (0.043, 0.12)):
+        mix_into(wet, out[: len(out) - int(d * SR)], d, g)
+    out = [a + b for a, b in zip(out, wet)]
+    peak = max(abs(v) for v in out)
+    # claps from a few children, starting a moment after the cheer
+    claps = zeros(L)
+    for who in range(4):
+        t = 0.28 + rng.uniform(0.0, 0.12)
+        period = rng.uniform(0.2, 0.26)
+        while t < L - 0.25:
+            c = clap(rng)
+            mix_into(claps, c, t, rng.uniform(0.7, 1.0))
+            t += period * rng.uniform(0.9, 1.1)
+    cpeak = max(abs(v) for v in claps) or 1.0
+    fade = [1.0 - smoothstep((i / SR - 1.3) / 0.6) for i in range(len(claps))]
+    out = [a + b * f * 0.32 * peak / cpeak for a, b, f in zip(out, claps, fade)]
+    out = filt(out, "lp", 7000)
+    return finish(out, L)
+
+
+def s_balonletus():
+    """a balloon bursting, rounded off so it never hurts (~260 ms)"""
+    rng = random.Random(909)
+    L = 0.26
+    n = int(round(L * SR))
+    # burst: noise through a closing low-pass
+    lp = Biquad("lp", 6000.0, 0.8)
+    burst = []
+    for i in range(n):
+        t = i / SR
+        if i % 32 == 0:
+            lp.set("lp", 900.0 + 5200.0 * math.exp(-t / 0.03), 0.8)
+        e = math.exp(-t / 0.028) + 0.15 * math.exp(-t / 0.09)
+        burst.append(lp.tick(rng.uniform(-1, 1)) * e)
+    out = zeros(L)
+    mix_into(out, burst, 0.0, 1.0)
+    # the thump of air
+    mix_into(out, tone(L, lambda t: 60.0 + 90.0 * math.exp(-t / 0.02), exp_env(0.05, 0.001)), 0.0, 0.8)
+    # rubber flaps
+    for t0, g in ((0.018, 0.35), (0.041, 0.25), (0.07, 0.15)):
+        fl = filt([v * math.exp(-i / (0.002 * SR)) for i, v in enumerate(noise(rng, 0.02))], "bp", 1800, 1.5)
+        mix_into(out, fl, t0, g)
+    out = filt(out, "lp", 5500)
+    return finish(out, L)
+
+
+CUES = [
+    ("s_popit.wav", s_popit),
+    ("s_balon.wav", s_balon),
+    ("pecahan.wav", pecahan),
+    ("tidako.wav", tidako),
+    ("suara4.wav", suara4),
+    ("s_menang.wav", s_menang),
+    ("suaraanak.wav", suaraanak),
+    ("s_balonletus.wav", s_balonletus),
+]
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "sounds")
+    os.makedirs(out_dir, exist_ok=True)
+    for name, fn in CUES:
+        xs = fn()
+        path = os.path.join(out_dir, name)
+        write_wav(path, xs)
+        print("%-18s %6.0f ms" % (name, 1000.0 * len(xs) / SR))
+
+
+if __name__ == "__main__":
+    main()

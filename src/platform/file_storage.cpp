@@ -108,6 +108,7 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
         ::fsync(dir);  // makes the rename itself durable
         ::close(dir);
     }
+    if (m_on_saved) m_on_saved(file, content);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // could reach outside the directory is refused.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -20,6 +21,11 @@ public:
     std::optional<std::string> read(std::string_view file, std::string* error) override;
     bool write(std::string_view file, std::string_view content, std::string* error) override;
 
+    // Told of every file replaced, so the events log can show saves.
+    void on_saved(std::function<void(std::string_view file, std::string_view content)> listener) {
+        m_on_saved = std::move(listener);
+    }
+
     // For tests: behave as if the app died after writing the temporary file,
     // before it replaced the old one.
     void die_before_rename(bool on) { m_die_before_rename = on; }
@@ -27,6 +33,7 @@ public:
 private:
     std::filesystem::path m_dir;
     bool m_die_before_rename = false;
+    std::function<void(std::string_view, std::string_view)> m_on_saved;
 };
 
 }  // namespace popjoy

@@ -24,6 +24,9 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
         if (char* made = ::mkdtemp(templ.data())) m_temp_dir = dir = made;
     }
     m_storage = std::make_unique<FileStorage>(dir);
+    m_storage->on_saved([this](std::string_view file, std::string_view content) {
+        m_log.record("save", {{"file", file}, {"content", content}});
+    });
     if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
         std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";
     m_ads = make_ad_backend(m_options.ads, m_log, *this, m_options.ad_art_dir);

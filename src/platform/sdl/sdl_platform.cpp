@@ -51,6 +51,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
         }
     }
     m_storage = std::make_unique<FileStorage>(dir);
+    m_storage->on_saved([this](std::string_view file, std::string_view content) {
+        m_log.record("save", {{"file", file}, {"content", content}});
+    });
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
         Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) == 0) {

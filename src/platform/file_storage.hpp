@@ -18,8 +18,8 @@ public:
     const std::filesystem::path& dir() const { return m_dir; }
 
     bool exists(std::string_view file) override;
-    std::optional<std::string> read(std::string_view file, std::string* error) override;
-    bool write(std::string_view file, std::string_view content, std::string* error) override;
+    std::optional<std::string> read(std::string_view file, std::string* error = nullptr) override;
+    bool write(std::string_view file, std::string_view content, std::string* error = nullptr) override;
 
     // Told of every file replaced, so the events log can show saves.
     void on_saved(std::function<void(std::string_view file, std::string_view content)> listener) {

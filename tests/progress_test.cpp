@@ -1,0 +1,148 @@
+// The progress files: the reading rule, durable saves, and storage that
+// fails in every way a device's can.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fstream>
+#include <unistd.h>
+
+#include "game.hpp"
+#include "platform/file_storage.hpp"
+#include "progress/progress_store.hpp"
+#include "test_util.hpp"
+
+using namespace popjoy;
+using test::Game;
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Traced {
+    std::vector<std::string> lines;
+    ProgressStore::Trace sink() {
+        return [this](const std::string& t) { lines.push_back(t); };
+    }
+};
+
+}  // namespace
+
+TEST(ProgressReading, leading_space_digits_and_the_rest_ignored) {
+    struct Case {
+        std::string text;
+        int value;
+    };
+    for (const auto& [text, value] : {Case{"", 0}, Case{"0", 0}, Case{"1", 1}, Case{"2", 2}, Case{"1abc", 1},
+                                      Case{" 1", 1}, Case{"\t\n 7\n", 7}, Case{"abc1", 0}, Case{"-3", -3},
+                                      Case{"+5", 5}, Case{"- 5", 0}, Case{"2147483647", INT_MAX},
+                                      Case{"99999999999999999999", INT_MAX}, Case{"4294967297", INT_MAX},
+                                      Case{"-99999999999", INT_MIN}, Case{"\xff\xfe" "1", 0},
+                                      Case{"1\xff", 1}, Case{"\xef\xbb\xbf" "1", 0}}) {
+        SCOPED_TRACE(testing::Message() << '"' << text << '"');
+        EXPECT_EQ(ProgressStore::read_int(ProgressStore::decode_utf8(text)), value);
+    }
+}
+
+TEST(ProgressReading, damaged_bytes_become_valid_text) {
+    EXPECT_EQ(ProgressStore::decode_utf8("1\xff"), "1\xEF\xBF\xBD");
+    EXPECT_EQ(ProgressStore::decode_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD") << "an overlong slash";
+    EXPECT_EQ(ProgressStore::decode_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
+TEST(ProgressFiles, a_file_holding_two_or_junk_is_not_a_completed_jigsaw) {
+    test::ScratchDir dir;
+    for (auto [n, text] : {std::pair{1, "2"}, {2, "1abc"}, {3, ""}, {4, "\xff\xfe"}, {20, "1"}})
+        std::ofstream(dir.path() / ("p" + std::to_string(n) + ".txt"), std::ios::binary) << text;
+    Game game(Game::in(dir.path()));
+    game.to_title();
+    ProgressStore& p = game.root().progress();
+    EXPECT_EQ(p.indeksp(1), 2);
+    EXPECT_EQ(p.indeksp(2), 1);
+    EXPECT_EQ(p.indeksp(3), 0);
+    EXPECT_EQ(p.indeksp(4), 0);
+    EXPECT_EQ(p.indeksp(20), 1);
+    EXPECT_EQ(game.dump()["objects"].size() > 30, true) << "a dump with damaged text is still valid JSON";
+    EXPECT_EQ(read_file(dir.path() / "p4.txt"), "\xff\xfe") << "an existing file is never repaired";
+}
+
+TEST(ProgressFiles, marking_writes_one_byte_and_survives_a_relaunch) {
+    test::ScratchDir dir;
+    {
+        Game game(Game::in(dir.path()));
+        game.to_title();
+        game.root().progress().mark(4);
+        game.root().progress().mark(4);
+        EXPECT_EQ(read_file(dir.path() / "p4.txt"), "1");
+        EXPECT_EQ(game.events("save").back()["content"], "1");
+    }
+    Game again(Game::in(dir.path()));
+    again.to_title();
+    EXPECT_EQ(again.root().progress().indeksp(4), 1);
+    EXPECT_EQ(again.root().progress().indeksp(5), 0);
+}
+
+TEST(ProgressFiles, a_save_that_dies_before_its_rename_leaves_the_old_content) {
+    test::ScratchDir dir;
+    std::ofstream(dir.path() / "p7.txt") << "0";
+    FileStorage storage(dir.path());
+    Traced traced;
+    ProgressStore store(storage, traced.sink(), [](int) { return nullptr; });
+    storage.die_before_rename(true);
+    store.mark(7);
+    EXPECT_EQ(read_file(dir.path() / "p7.txt"), "0");
+    ASSERT_EQ(traced.lines.size(), 1u);
+    EXPECT_NE(traced.lines[0].find("p7.txt"), std::string::npos);
+    EXPECT_EQ(store.indeksp(7), 1) << "memory keeps the win for this run";
+    storage.die_before_rename(false);
+    store.mark(7);
+    EXPECT_EQ(read_file(dir.path() / "p7.txt"), "1");
+}
+
+TEST(ProgressFiles, storage_that_fails_never_stops_the_game) {
+    struct Case {
+        std::string what;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    std::vector<Case> cases = {
+        {"missing folder", [](const std::filesystem::path& d) { std::filesystem::remove_all(d); }},
+        {"read-only folder",
+         [](const std::filesystem::path& d) { std::filesystem::permissions(d, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec); }},
+        {"a file replaced by a folder", [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "p5.txt"); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        c.damage(dir.path());
+        Game game(Game::in(dir.path()));
+        game.to_title();
+        EXPECT_EQ(game.screen(), "awal");
+        game.root().progress().mark(5);
+        EXPECT_EQ(game.root().progress().indeksp(5), 1);
+        bool named = false;
+        for (auto& t : game.traces()) named |= t.rfind("p5.txt: cannot", 0) == 0;
+        // Root ignores permissions, so the read-only case may succeed; the others cannot.
+        if (c.what != "read-only folder" || ::geteuid() != 0) {
+            EXPECT_TRUE(named);
+        }
+        game.tap("btn_playmain");
+        EXPECT_EQ(game.screen(), "menu");
+    }
+}
+
+TEST(ProgressFiles, storage_refuses_names_that_could_leave_its_folder) {
+    test::ScratchDir dir;
+    FileStorage storage(dir.path() / "inner");
+    std::filesystem::create_directory(dir.path() / "inner");
+    for (std::string bad : {"../p1.txt", "a/b", "", "..", ".", "/etc/passwd", "p1.txt\n"}) {
+        SCOPED_TRACE(bad);
+        std::string error;
+        EXPECT_FALSE(storage.write(bad, "1", &error));
+        EXPECT_FALSE(storage.read(bad, &error));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "p1.txt"));
+    EXPECT_TRUE(storage.write("p1.txt", "1"));
+}

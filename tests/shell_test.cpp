@@ -1,0 +1,199 @@
+// The app shell as a child and a parent meet it: launch, title, main menu,
+// the back key and the exit screen.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "game.hpp"
+#include "test_util.hpp"
+
+using namespace popjoy;
+using test::Game;
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> sudah_ada_traces(const Game& game) {
+    std::vector<std::string> out;
+    for (auto& t : game.traces())
+        if (t.find("sudah ada") != std::string::npos) out.push_back(t);
+    return out;
+}
+
+}  // namespace
+
+TEST(Launch, first_launch_creates_thirty_zero_files_then_later_launches_leave_them_alone) {
+    test::ScratchDir dir;
+    {
+        Game game(Game::in(dir.path()));
+        game.to_title();
+        EXPECT_TRUE(sudah_ada_traces(game).empty());
+        EXPECT_EQ(game.events("save").size(), 30u);
+        for (int n = 1; n <= 30; ++n) {
+            EXPECT_EQ(read_file(dir.path() / ("p" + std::to_string(n) + ".txt")), "0") << n;
+            EXPECT_EQ(game.root().progress().indeksp(n), 0);
+        }
+        EXPECT_EQ(game.traces(), (std::vector<std::string>{"setup", "Ads not supported on this platform", "createAdView"}));
+    }
+    std::ofstream(dir.path() / "p4.txt", std::ios::trunc) << "1";
+    std::filesystem::remove(dir.path() / "p9.txt");
+    Game again(Game::in(dir.path()));
+    again.to_title();
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 30; ++n)
+        if (n != 9) expected.push_back("data p" + std::to_string(n) + " sudah ada");
+    EXPECT_EQ(sudah_ada_traces(again), expected);
+    ASSERT_EQ(again.events("save").size(), 1u) << "only the deleted file is written again";
+    EXPECT_EQ(again.events("save")[0]["file"], "p9.txt");
+    EXPECT_EQ(read_file(dir.path() / "p4.txt"), "1");
+    EXPECT_EQ(again.root().progress().indeksp(4), 1);
+    EXPECT_EQ(again.root().progress().indeksp(9), 0);
+}
+
+TEST(Launch, intro_plays_68_ticks_with_nothing_armed) {
+    Game game;
+    game.launch().wait(67);
+    EXPECT_EQ(game.screen(), "");
+    EXPECT_TRUE(game.app().scene().playing());
+    nlohmann::json dump = game.dump();
+    for (auto& o : dump["objects"]) EXPECT_TRUE(o["armed"].empty()) << o["name"];
+    game.wait(1);
+    EXPECT_EQ(game.screen(), "awal");
+    EXPECT_FALSE(game.app().scene().playing());
+    ASSERT_EQ(game.events("screen").size(), 1u);
+    EXPECT_EQ(game.events("screen")[0]["via"], "playback");
+}
+
+TEST(Title, play_pops_in_and_answers_while_it_grows) {
+    Game game;
+    game.to_title();
+    DisplayObject* play = game.object("btn_playmain");
+    ASSERT_TRUE(play);
+    EXPECT_LT(play->scale_x, 1);
+    game.wait(10).tap("btn_playmain");
+    EXPECT_EQ(game.screen(), "menu") << "a click during the pop-in already opens the menu";
+}
+
+TEST(Title, every_entry_reloads_slots_restarts_the_pop_in_and_asks_a_banner) {
+    test::ScratchDir dir;
+    Game game(Game::in(dir.path()));
+    game.to_title().wait(200);
+    EXPECT_EQ(game.object("btn_playmain")->scale_x, 1);
+    std::ofstream(dir.path() / "p2.txt", std::ios::trunc) << "1";
+    game.clear_log();
+    game.tap("btn_playmain").touch("btn_kembalimenudepan");
+    EXPECT_EQ(game.screen(), "awal");
+    EXPECT_EQ(game.events("screen").back()["via"], "play");
+    EXPECT_EQ(game.object("btn_playmain")->scale_x, 0) << "the pop-in starts again from nothing";
+    EXPECT_EQ(game.root().progress().indeksp(2), 1);
+    EXPECT_EQ(game.traces(), std::vector<std::string>{"createAdView"});
+}
+
+TEST(Menu, mode_controls_act_on_touch_begin_and_lead_to_their_modes) {
+    struct Case {
+        std::string control, screen;
+    };
+    for (const auto& [control, screen] : {Case{"btn_mulaipop", "menupop"}, Case{"btn_mulaipuzzle", "cp1"},
+                                          Case{"btn_mulaijigsaw", "m_js1"}, Case{"btn_kembalimenudepan", "awal"}}) {
+        SCOPED_TRACE(control);
+        Game game;
+        game.to_title().tap("btn_playmain");
+        ASSERT_EQ(game.screen(), "menu");
+        EXPECT_EQ(game.object("btn_mulaipop")->scale_x, 0) << "the mode controls pop in";
+        game.wait(20);
+        game.run("press " + control);  // the finger is still down
+        EXPECT_EQ(game.screen(), screen);
+        game.run("release");
+    }
+}
+
+TEST(Menu, a_screen_not_yet_built_shows_its_scenery_and_leads_back_to_the_menu) {
+    Game game;
+    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipuzzle");
+    EXPECT_EQ(game.screen(), "cp1");
+    ASSERT_TRUE(game.object("soon_sign"));
+    game.tap("btn_segera");
+    EXPECT_EQ(game.screen(), "menu");
+}
+
+TEST(BackKey, is_swallowed_on_the_intro_and_on_every_screen) {
+    Game game;
+    game.launch().wait(10);
+    auto press_back = [&](const std::string& where) {
+        SCOPED_TRACE(where);
+        std::string before = game.screen();
+        int position = game.app().scene().position();
+        std::size_t sounds = game.events("sound").size();
+        game.back_key();
+        EXPECT_EQ(game.screen(), before);
+        EXPECT_EQ(game.app().scene().position(), position);
+        EXPECT_EQ(game.events("sound").size(), sounds);
+        EXPECT_TRUE(game.events("quit").empty());
+    };
+    press_back("intro");
+    game.wait(58);
+    press_back("awal");
+    game.tap("btn_playmain").wait(20);
+    press_back("menu");
+    game.touch("btn_mulaipop");
+    press_back("menupop");
+    game.tap("btn_segera").touch("btn_kembalimenudepan").tap("btn_keluar1");
+    press_back("iklannya");
+    EXPECT_EQ(game.screen(), "iklannya");
+}
+
+TEST(ExitScreen, promotions_open_their_store_pages_and_home_stops_sounds) {
+    Game game;
+    game.to_title().tap("btn_keluar1");
+    ASSERT_EQ(game.screen(), "iklannya");
+    game.tap("promosi1").tap("promosi2").tap("promosi1");
+    auto urls = game.events("url");
+    ASSERT_EQ(urls.size(), 3u);
+    const PromoSettings& promos = game.root().promos();
+    EXPECT_EQ(urls[0]["url"], promos.url1);
+    EXPECT_EQ(urls[1]["url"], promos.url2);
+    EXPECT_EQ(urls[2]["url"], promos.url1);
+    for (auto& u : urls) EXPECT_EQ(u["target"], "_blank");
+    EXPECT_EQ(game.screen(), "iklannya");
+    EXPECT_TRUE(game.events("sound").empty()) << "the exit screen plays no sound of its own";
+
+    game.root().suaramenang1();
+    game.clear_log();
+    game.tap("btn_kembalimain");
+    ASSERT_FALSE(game.events("stop_sounds").empty());
+    auto all = game.platform().log().entries();
+    EXPECT_EQ(all.front()["type"], "stop_sounds") << "silence comes before the title";
+    EXPECT_EQ(game.screen(), "awal");
+}
+
+TEST(ExitScreen, exit_quits_at_once_even_while_a_sound_plays) {
+    Game game;
+    game.to_title().tap("btn_keluar1").tap("promosi2");
+    game.root().suara_anak();
+    game.tap("btn_exitsekali");
+    ASSERT_EQ(game.events("quit").size(), 1u);
+    EXPECT_TRUE(game.events("stop_sounds").empty()) << "no question, no fade: it just quits";
+    EXPECT_TRUE(game.platform().quit_requested());
+}
+
+TEST(SoundCues, each_cue_plays_its_asset_once_and_the_snap_is_soft) {
+    Game game;
+    game.to_title();
+    RootScene& root = game.root();
+    for (auto cue : {&RootScene::suarapopit, &RootScene::suarabalon, &RootScene::suarapecahan, &RootScene::suarasalah,
+                     &RootScene::suarabenarpuzzle, &RootScene::suaramenang1, &RootScene::suara_anak,
+                     &RootScene::suarabalon_letus})
+        (root.*cue)();
+    std::vector<std::pair<std::string, float>> heard;
+    for (auto& e : game.events("sound")) heard.emplace_back(e["asset"], e["volume"]);
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, float>>{{"s_popit", 1.0f}, {"s_balon", 1.0f},
+                                                                 {"pecahan", 1.0f}, {"tidako", 1.0f},
+                                                                 {"suara4", 0.2f}, {"s_menang", 1.0f},
+                                                                 {"suaraanak", 1.0f}, {"s_balonletus", 1.0f}}));
+    for (auto& e : game.events("sound")) EXPECT_TRUE(e["heard"]) << e["asset"];
+}

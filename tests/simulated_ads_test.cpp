@@ -64,29 +64,29 @@ struct Rig {
 // Makes the call that leads to `note`, listening for every answer it could get.
 void cause(Rig& r, AdNote note) {
     switch (note) {
-    case AdNote::initialised:
-        r.hear(0, AdNote::initialised);
-        r.ads().initialise();
-        break;
-    case AdNote::view_created:
-        r.hear(0, AdNote::view_created);
-        r.ads().create_ad_view();
-        break;
-    case AdNote::banner_loaded:
-    case AdNote::banner_error: {
-        AdId banner = r.banner();
-        r.hear(banner, AdNote::banner_loaded);
-        r.hear(banner, AdNote::banner_error);
-        r.ads().banner_load(banner, {});
-        break;
-    }
-    default: {
-        AdId ad = r.ads().create_interstitial();
-        r.hear(ad, AdNote::interstitial_loaded);
-        r.hear(ad, AdNote::interstitial_error);
-        r.ads().interstitial_load(ad, {});
-        break;
-    }
+        case AdNote::initialised:
+            r.hear(0, AdNote::initialised);
+            r.ads().initialise();
+            break;
+        case AdNote::view_created:
+            r.hear(0, AdNote::view_created);
+            r.ads().create_ad_view();
+            break;
+        case AdNote::banner_loaded:
+        case AdNote::banner_error: {
+            AdId banner = r.banner();
+            r.hear(banner, AdNote::banner_loaded);
+            r.hear(banner, AdNote::banner_error);
+            r.ads().banner_load(banner, {});
+            break;
+        }
+        default: {
+            AdId ad = r.ads().create_interstitial();
+            r.hear(ad, AdNote::interstitial_loaded);
+            r.hear(ad, AdNote::interstitial_error);
+            r.ads().interstitial_load(ad, {});
+            break;
+        }
     }
 }
 
@@ -138,8 +138,8 @@ TEST(SimulatedAds, answers_after_its_delay_never_inside_the_call) {
 TEST(SimulatedAds, interstitial_shows_once_and_closes_only_on_its_button) {
     Rig r;
     AdId ad = r.loaded_interstitial();
-    for (AdNote note : {AdNote::interstitial_shown, AdNote::interstitial_failed_to_show,
-                        AdNote::interstitial_dismissed})
+    for (AdNote note :
+         {AdNote::interstitial_shown, AdNote::interstitial_failed_to_show, AdNote::interstitial_dismissed})
         r.hear(ad, note);
     ASSERT_TRUE(r.ads().interstitial_is_loaded(ad));
 
@@ -159,8 +159,8 @@ TEST(SimulatedAds, interstitial_shows_once_and_closes_only_on_its_button) {
         int finger;
     };
     constexpr double x = SimulatedAds::close_x, y = SimulatedAds::close_y;
-    for (auto [down_x, down_y, up_x, up_y, finger] : {Press{400, 240, x, y, 0}, Press{x, y, 400, 240, 0},
-                                                      Press{x, y, x, y, 1}, Press{x + 40, y, x + 40, y, 0}}) {
+    for (auto [down_x, down_y, up_x, up_y, finger] :
+         {Press{400, 240, x, y, 0}, Press{x, y, 400, 240, 0}, Press{x, y, x, y, 1}, Press{x + 40, y, x + 40, y, 0}}) {
         SCOPED_TRACE(testing::Message() << down_x << "," << down_y << " -> " << up_x << "," << up_y);
         r.ads().pointer(touch(PointerKind::down, down_x, down_y, finger));
         r.ads().pointer(touch(PointerKind::up, up_x, up_y, finger));
@@ -252,7 +252,7 @@ TEST(SimulatedAds, released_banner_is_gone_for_good) {
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(r.heard.empty());
     EXPECT_EQ(r.calls("banner.show").size(), 2u);  // still on the record
-    EXPECT_GT(r.banner(), banner);                  // ids are never reused
+    EXPECT_GT(r.banner(), banner);                 // ids are never reused
 }
 
 TEST(SimulatedAds, covering_interstitial_fills_the_window_under_its_close_button) {
@@ -277,8 +277,9 @@ TEST(SimulatedAds, art_is_rasterised_or_stood_in_for) {
         bool red;
     };
     const Case cases[] = {
-        {"art", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 320 50">)"
-                R"(<rect width="320" height="50" fill="#FF0000"/></svg>)",
+        {"art",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 320 50">)"
+         R"(<rect width="320" height="50" fill="#FF0000"/></svg>)",
          true},
         {"broken", "<svg>no picture here</svg>", false},
         {"missing", std::nullopt, false},

@@ -20,15 +20,15 @@ constexpr std::array<const char*, 3> v_names = {"top", "middle", "bottom"};
 
 const char* note_name(AdNote note) {
     switch (note) {
-    case AdNote::initialised: return "initialised";
-    case AdNote::view_created: return "view_created";
-    case AdNote::banner_loaded: return "banner_loaded";
-    case AdNote::banner_error: return "banner_error";
-    case AdNote::interstitial_loaded: return "interstitial_loaded";
-    case AdNote::interstitial_error: return "interstitial_error";
-    case AdNote::interstitial_shown: return "interstitial_shown";
-    case AdNote::interstitial_failed_to_show: return "interstitial_failed_to_show";
-    case AdNote::interstitial_dismissed: return "interstitial_dismissed";
+        case AdNote::initialised: return "initialised";
+        case AdNote::view_created: return "view_created";
+        case AdNote::banner_loaded: return "banner_loaded";
+        case AdNote::banner_error: return "banner_error";
+        case AdNote::interstitial_loaded: return "interstitial_loaded";
+        case AdNote::interstitial_error: return "interstitial_error";
+        case AdNote::interstitial_shown: return "interstitial_shown";
+        case AdNote::interstitial_failed_to_show: return "interstitial_failed_to_show";
+        case AdNote::interstitial_dismissed: return "interstitial_dismissed";
     }
     return "unknown";
 }
@@ -99,7 +99,7 @@ Bitmap plain_close(const ArtRow& row, double scale) {
         double dx = u - 28, dy = v - 28;
         if (std::hypot(dx, dy) > 26) return 0;
         bool arm = std::abs(dx) <= 10 && std::abs(dy) <= 10 && (std::abs(dx - dy) <= 4 || std::abs(dx + dy) <= 4);
-        return arm ? 0xFFFFFFFF : 0x2E3036FF;
+        return arm ? 0xFFFFFFFF : 0x50545EFF;
     });
 }
 

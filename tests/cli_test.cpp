@@ -1,0 +1,162 @@
+// The command line and scripts as a shell sees them: exit codes, one clear
+// line for every fault, and no half-run.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "app/app.hpp"
+#include "app/script.hpp"
+#include "test_util.hpp"
+
+using namespace popjoy;
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+Outcome popjoy_run(const std::string& args, const std::string& input = "") {
+    test::ScratchDir tmp;
+    std::string in = (tmp.path() / "in").string(), err = (tmp.path() / "err").string();
+    std::ofstream(in) << input;
+    std::string cmd = std::string(POPJOY_BINARY) + " " + args + " <" + in + " 2>" + err;
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
+    int status = ::pclose(pipe);
+    std::ifstream e(err);
+    return {WEXITSTATUS(status), out, {std::istreambuf_iterator<char>(e), {}}};
+}
+
+std::string write_script(const test::ScratchDir& dir, const std::string& text) {
+    std::string file = (dir.path() / "script.txt").string();
+    std::ofstream(file) << text;
+    return file;
+}
+
+}  // namespace
+
+TEST(CommandLine, bad_arguments_exit_2_naming_the_token) {
+    struct Case {
+        std::string args, token;
+    };
+    for (const auto& [args, token] : {Case{"--bogus", "--bogus"}, Case{"--seed 12x --headless --script -", "12x"},
+                                      Case{"--ads maybe --headless --script -", "maybe"},
+                                      Case{"--headless", "--script"}, Case{"--events", "--events"}}) {
+        SCOPED_TRACE(args);
+        Outcome r = popjoy_run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(token), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+}
+
+TEST(CommandLine, a_bad_script_line_stops_before_anything_runs) {
+    test::ScratchDir dir;
+    std::string dump = (dir.path() / "d.json").string();
+    std::string script = write_script(dir, "wait 5\ndump " + dump + "\n# fine\njump 3\n");
+    Outcome r = popjoy_run("--headless --script " + script);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("line 4"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("'jump'"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dump)) << "no half-run";
+}
+
+TEST(CommandLine, script_lines_parse_or_name_their_bad_token) {
+    struct Case {
+        std::string line;
+        bool ok;
+    };
+    for (const auto& [line, ok] :
+         {Case{"wait 3", true}, Case{"wait -1", false}, Case{"wait", false}, Case{"tap btn_playmain", true},
+          Case{"tap 10 20", true}, Case{"tap 10", false}, Case{"touch x 2", true}, Case{"touch x 0", false},
+          Case{"lift 1", true}, Case{"press 1 2", true}, Case{"move 1", false}, Case{"release", true},
+          Case{"release 3 4", true}, Case{"drag piece 10 20 5", true}, Case{"drag 1 2 3", false},
+          Case{"key back", true}, Case{"key home", false}, Case{"screenshot a.png", true},
+          Case{"dump -", true}, Case{"expect screen awal", true}, Case{"expect sound x", false},
+          Case{"wait 3 # comment", true}}) {
+        SCOPED_TRACE(line);
+        std::string error;
+        EXPECT_EQ(parse_command(line, 1, &error).has_value(), ok) << error;
+        if (!ok) {
+            EXPECT_NE(error.find("bad token"), std::string::npos);
+        }
+    }
+}
+
+TEST(CommandLine, expectations_fail_with_exit_1_and_quit_ends_the_run) {
+    test::ScratchDir dir;
+    Outcome wrong = popjoy_run("--headless --script " + write_script(dir, "wait 68\nexpect screen menu\n"));
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_NE(wrong.err.find("expected screen 'menu', on 'awal'"), std::string::npos) << wrong.err;
+
+    std::string events = (dir.path() / "events.jsonl").string();
+    Outcome quit = popjoy_run("--headless --events " + events + " --script " +
+                          write_script(dir, "wait 68\ntap btn_keluar1\ntap btn_exitsekali\nwait 1000\nexpect screen never\n"));
+    EXPECT_EQ(quit.code, 0) << quit.err;
+    std::ifstream log(events);
+    std::string last, line;
+    while (std::getline(log, line)) last = line;
+    EXPECT_NE(last.find("\"quit\""), std::string::npos) << last;
+}
+
+TEST(CommandLine, standard_input_drives_the_game_step_by_step) {
+    Outcome r = popjoy_run("--headless --script -", "wait 68\ndump -\ntap btn_playmain\ndump -\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(nlohmann::json::parse(first)["label"], "awal");
+    EXPECT_EQ(nlohmann::json::parse(second)["label"], "menu");
+}
+
+TEST(CommandLine, audio_out_writes_a_wav_of_the_run) {
+    test::ScratchDir dir;
+    std::string wav = (dir.path() / "run.wav").string();
+    Outcome r = popjoy_run("--headless --audio-out " + wav + " --script " + write_script(dir, "wait 80\n"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::ifstream in(wav, std::ios::binary);
+    char riff[4] = {};
+    in.read(riff, 4);
+    EXPECT_EQ(std::string(riff, 4), "RIFF");
+}
+
+TEST(Assets, a_damaged_asset_stops_start_up_with_one_line_naming_it) {
+    struct Case {
+        std::string what, file, find, replace, message;
+    };
+    std::vector<Case> cases = {
+        {"wrong type", "scene.json", "\"x\": 400,", "\"x\": \"400\",", "assets/scene.json: /stretches/"},
+        {"unknown symbol", "scene.json", "\"btn_play\"", "\"btn_playy\"", "unknown symbol 'btn_playy'"},
+        {"missing instance", "scene.json", "\"btn_keluar1\"", "\"btn_keluar\"", "screen 'awal' has no instance 'btn_keluar1'"},
+        {"not json", "scene.json", "{", "{{", "assets/scene.json: not valid JSON"},
+        {"broken picture", "art/btn_exit.svg", "viewBox", "viewbax", "assets/art/btn_exit.svg: "},
+        {"missing sound", "sounds/tidako.wav", "", "", "assets/sounds/tidako.wav: missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        std::filesystem::copy(default_assets_dir(), dir.path() / "assets", std::filesystem::copy_options::recursive);
+        std::filesystem::path file = dir.path() / "assets" / c.file;
+        if (c.find.empty()) {
+            std::filesystem::remove(file);
+        } else {
+            std::ifstream in(file);
+            std::string text{std::istreambuf_iterator<char>(in), {}};
+            text.replace(text.find(c.find), c.find.size(), c.replace);
+            std::ofstream(file, std::ios::trunc) << text;
+        }
+        Outcome r = popjoy_run("--headless --assets " + (dir.path() / "assets").string() + " --script -");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}

@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
     std::filesystem::path assets = !o.assets.empty() ? std::filesystem::path(o.assets)
                                    : o.demo         ? demo_assets_dir()
                                                     : default_assets_dir();
+    if (!o.storage.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.storage, ec);  // a folder named on the command line is made
+    }
     try {
         if (o.headless) {
             HeadlessOptions h;

@@ -38,6 +38,19 @@ def labels():
     return out
 
 
+# The interstitial slot each screen carries (its own ad, loaded when the screen comes on).
+SLOTS = {f"pop{n}": "mc_intersitial" for n in (1, 2, 4, 8, 10, 12, 14, 16)}
+SLOTS.update({"pop3": "mc_intersitial2", "pop5": "mc_intersitial3", "pop9": "mc_intersitial5",
+              "pop11": "mc_intersitial6", "pop13": "mc_intersitial7", "pop15": "mc_intersitial8",
+              "pop17": "mc_intersitial9", "pop19": "mc_intersitial10",
+              "cp3": "mc_intersitial11", "cp7": "mc_intersitial12", "cp10": "mc_intersitial13",
+              "cp14": "mc_intersitial14", "cp17": "mc_intersitial15",
+              "js1": "mc_intersitial", "js3": "mc_intersitial16", "js5": "mc_intersitial17",
+              "js8": "mc_intersitial18", "js11": "mc_intersitial19",
+              # Nothing ever shows this one's ad: it sits where children rarely go.
+              "m_js3": "mc_intersitial4"})
+
+
 def inst(symbol, x=0, y=0, name=None, **more):
     d = {"symbol": symbol, "x": x, "y": y}
     if name:
@@ -124,6 +137,8 @@ def stretches(lab):
             body = soon("bg_jigsaw", back=False)
         else:
             body = soon("bg_jigsaw")
+        if label in SLOTS:
+            body.append(inst("iklanintersitial_72", 0, 0, name=SLOTS[label]))
         out.append({"note": label, "from": start, "to": ends[start], "instances": body})
     return out
 

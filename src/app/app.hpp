@@ -38,9 +38,10 @@ public:
 private:
     Platform& m_platform;
     AssetLibrary m_assets;
-    Stage m_stage;
-    std::unique_ptr<Scene> m_scene;
+    // The game outlives the stage: placed objects (the ad slots) call into it as they go.
     std::unique_ptr<RootScene> m_game;
+    std::unique_ptr<Scene> m_scene;
+    Stage m_stage;
     std::uint64_t m_ticks = 0;
     DrawList m_draw_list;
     std::vector<PlatformEvent> m_events;

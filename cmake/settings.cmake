@@ -8,8 +8,8 @@ set(POPJOY_PROMO_URL_1 "https://play.google.com/store/apps/details?id=com.popjoy
 set(POPJOY_PROMO_URL_2 "https://play.google.com/store/apps/details?id=com.popjoy.animalsounds" CACHE STRING "Store page of the second promoted app")
 
 foreach(setting POPJOY_PROMO_URL_1 POPJOY_PROMO_URL_2)
-    # https, a host, the store details path and an id query of safe characters only.
-    if(NOT "${${setting}}" MATCHES "^https://[A-Za-z0-9.-]+/store/apps/details\\?id=[A-Za-z0-9_.]+$")
+    # https, the store host, its details path and an application id: nothing else can ride along.
+    if(NOT "${${setting}}" MATCHES "^https://play\\.google\\.com/store/apps/details\\?id=[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)+$")
         message(FATAL_ERROR "${setting} must be an https store page like https://play.google.com/store/apps/details?id=com.example.app, got '${${setting}}'")
     endif()
 endforeach()

@@ -61,6 +61,13 @@ void App::tick() {
 }
 
 void App::draw() {
+    double ratio = m_platform.pixel_ratio();
+    if (m_pixel_ratio != 0 && ratio != m_pixel_ratio) {
+        // A new density: the screen shown is rasterised again now, later screens as they come.
+        m_assets.forget_rasters();
+        m_assets.refresh(m_stage.root());
+    }
+    m_pixel_ratio = ratio;
     m_stage.collect(m_draw_list);
     m_platform.draw(m_draw_list);
 }

@@ -44,6 +44,7 @@ private:
     Stage m_stage;
     std::uint64_t m_ticks = 0;
     DrawList m_draw_list;
+    double m_pixel_ratio = 0;
     std::vector<PlatformEvent> m_events;
 };
 

@@ -393,6 +393,21 @@ void AssetLibrary::prepare_layout_art() {
     for (auto& t : pool) t.join();
 }
 
+void AssetLibrary::refresh(DisplayObject& object) {
+    if (auto* picture = dynamic_cast<Picture*>(&object); picture && !picture->art.empty())
+        picture->set_bitmap(bitmap(picture->art, picture->art_scale));
+    if (auto* clip = dynamic_cast<Clip*>(&object))
+        for (Clip::Frame& frame : clip->frames())
+            if (!frame.art.empty()) frame.picture = bitmap(frame.art, clip->art_scale);
+    if (auto* container = object.as_container())
+        for (const auto& child : container->children()) refresh(*child);
+}
+
+void AssetLibrary::forget_rasters() {
+    std::lock_guard lock(m_cache_mutex);
+    m_cache.clear();
+}
+
 std::unique_ptr<Clip> AssetLibrary::make_clip(const std::string& symbol, double scale) {
     const ClipDef& def = m_clips.at(symbol);
     auto factory = m_classes.find(symbol);
@@ -400,8 +415,9 @@ std::unique_ptr<Clip> AssetLibrary::make_clip(const std::string& symbol, double 
     std::vector<Clip::Frame> frames;
     for (std::size_t i = 0; i < def.frames.size(); ++i)
         frames.push_back({def.frames[i].empty() ? nullptr : bitmap(def.frames[i], scale),
-                          def.stops.count(static_cast<int>(i) + 1) > 0});
+                          def.stops.count(static_cast<int>(i) + 1) > 0, def.frames[i]});
     clip->set_frames(std::move(frames));
+    clip->art_scale = scale;
     for (const ClipChild& c : def.children) {
         auto child = create(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)));
         child->name = c.name;
@@ -420,7 +436,10 @@ std::unique_ptr<DisplayObject> AssetLibrary::create(const std::string& symbol, d
     if (symbol == "text") {
         object = std::make_unique<TextField>();
     } else if (is_picture(symbol)) {
-        object = std::make_unique<Picture>(bitmap(symbol, scale));
+        auto picture = std::make_unique<Picture>(bitmap(symbol, scale));
+        picture->art = symbol;
+        picture->art_scale = scale;
+        object = std::move(picture);
     } else if (m_clips.count(symbol)) {
         object = make_clip(symbol, scale);
     } else if (auto factory = m_classes.find(symbol); factory != m_classes.end()) {

@@ -85,6 +85,10 @@ public:
     // stage (its world scale), so its art is rasterised crisp for that size.
     std::unique_ptr<DisplayObject> create(const std::string& symbol, double scale = 1);
     std::shared_ptr<const Bitmap> bitmap(const std::string& picture, double scale = 1);
+    // Rasterises the art of a whole subtree again for the device's present
+    // density (a window moved to another screen, or resized).
+    void refresh(DisplayObject& object);
+    void forget_rasters();  // what is on screen keeps its own
     // Rasterises every picture the layout places, at its placed scale, on worker threads.
     void prepare_layout_art();
 

@@ -151,6 +151,11 @@ public:
     const std::shared_ptr<const Bitmap>& bitmap() const { return m_bitmap; }
     void set_bitmap(std::shared_ptr<const Bitmap> bitmap) { m_bitmap = std::move(bitmap); }
 
+    // The picture asset and the size it was rasterised for, so the art can be
+    // rasterised again when the screen's density changes.
+    std::string art;
+    double art_scale = 1;
+
 protected:
     std::optional<Rect> own_bounds() const override;
     bool own_hit(double local_x, double local_y) const override;
@@ -173,6 +178,7 @@ public:
     struct Frame {
         std::shared_ptr<const Bitmap> picture;
         bool stop = false;  // playback stops on reaching this frame
+        std::string art;    // the picture's asset, when it has one
     };
     using FrameAction = std::function<void()>;
 
@@ -196,6 +202,8 @@ public:
     void advance();
 
     const Frame* frame_content() const;
+    std::vector<Frame>& frames() { return m_frames; }
+    double art_scale = 1;
 
 protected:
     std::optional<Rect> own_bounds() const override;

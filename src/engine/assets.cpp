@@ -121,6 +121,12 @@ json parse_json(const fs::path& path, const std::string& shown) {
 
 }  // namespace
 
+double Placement::largest_scale() const {
+    double s = std::max(std::abs(scale_x), std::abs(scale_y));
+    for (const PlacementKey& k : keys) s = std::max({s, std::abs(k.scale_x), std::abs(k.scale_y)});
+    return s;
+}
+
 void AssetLibrary::load(const std::string& scene_file) {
     if (!fs::is_directory(m_dir)) throw AssetError(m_dir.string() + ": the assets folder is missing");
     load_pictures();
@@ -377,11 +383,7 @@ void AssetLibrary::prepare_layout_art() {
             if (!f.empty()) wanted.insert({f, scale});
         for (const ClipChild& c : it->second.children) want(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)));
     };
-    for (const Placement& p : m_layout.placements) {
-        double s = std::max(std::abs(p.scale_x), std::abs(p.scale_y));
-        for (const PlacementKey& k : p.keys) s = std::max({s, std::abs(k.scale_x), std::abs(k.scale_y)});
-        want(p.symbol, s);
-    }
+    for (const Placement& p : m_layout.placements) want(p.symbol, p.largest_scale());
     std::vector<std::pair<std::string, double>> jobs(wanted.begin(), wanted.end());
     std::atomic<std::size_t> next{0};
     unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));

@@ -42,6 +42,9 @@ struct Placement {
     bool visible = true;
     std::string text;   // text fields
     std::vector<PlacementKey> keys;
+
+    // The largest it ever stands, so its art is rasterised crisp for that.
+    double largest_scale() const;
 };
 
 struct Layout {

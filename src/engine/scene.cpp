@@ -104,9 +104,7 @@ void Scene::arrive(int position, bool rebuild) {
 }
 
 void Scene::place(const Placement& p) {
-    double scale = std::max(std::abs(p.scale_x), std::abs(p.scale_y));
-    for (const PlacementKey& k : p.keys) scale = std::max({scale, std::abs(k.scale_x), std::abs(k.scale_y)});
-    std::unique_ptr<DisplayObject> object = m_assets.create(p.symbol, scale);
+    std::unique_ptr<DisplayObject> object = m_assets.create(p.symbol, p.largest_scale());
     object->name = p.name;
     object->placement = p.index;
     object->x = p.x;

@@ -14,13 +14,9 @@
 
 using namespace popjoy;
 using test::Game;
+using test::read_file;
 
 namespace {
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Traced {
     std::vector<std::string> lines;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -49,6 +51,11 @@ inline Bitmap solid_bitmap(int w, int h, std::uint32_t rgb) {
     b.opaque = true;
     b.id = Bitmap::next_id();
     return b;
+}
+
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // A fresh folder under the system's temporary directory, removed with the object.

@@ -80,15 +80,15 @@ std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, st
 }
 
 std::optional<std::vector<std::int16_t>> load_wav_mono48k(const std::string& file, std::string* error) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(file.c_str(), &format, &data, &length)) {
         if (error) *error = std::string("cannot read WAV: ") + SDL_GetError();
         return std::nullopt;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, 48000) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1, 48000) < 0) {
         SDL_FreeWAV(data);
         if (error) *error = std::string("cannot convert WAV: ") + SDL_GetError();
         return std::nullopt;

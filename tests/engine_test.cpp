@@ -73,9 +73,12 @@ TEST(HitTest, topmost_wins_and_bounding_boxes_overlap) {
     EXPECT_EQ(stage.hit(115, 100), above);
     stage.root().bring_to_top(below);
     EXPECT_EQ(stage.hit(115, 100), below);
-    EXPECT_TRUE(below->stage_bounds()->overlaps(*above->stage_bounds()));
+    EXPECT_TRUE(boxes_overlap(*below, *above));
     above->x = 141;
-    EXPECT_FALSE(below->stage_bounds()->overlaps(*above->stage_bounds()));
+    EXPECT_FALSE(boxes_overlap(*below, *above));
+    above->set_width(80);  // grows about its origin: reaches back over the other
+    EXPECT_DOUBLE_EQ(above->scale_x, 2);
+    EXPECT_TRUE(boxes_overlap(*below, *above));
 }
 
 TEST(Input, press_release_click_and_bubbling) {

@@ -119,6 +119,21 @@ double DisplayObject::height() const {
     return b ? b->h : 0;
 }
 
+void DisplayObject::set_width(double w) {
+    double now = width();
+    if (now > 0) scale_x *= w / now;
+}
+
+void DisplayObject::set_height(double h) {
+    double now = height();
+    if (now > 0) scale_y *= h / now;
+}
+
+bool boxes_overlap(const DisplayObject& a, const DisplayObject& b) {
+    auto ba = a.stage_bounds(), bb = b.stage_bounds();
+    return ba && bb && ba->overlaps(*bb);
+}
+
 std::optional<Rect> DisplayObject::content_bounds(const DisplayObject& object, const Transform& t) {
     std::optional<Rect> out;
     if (auto own = object.own_bounds()) out = t.apply(*own);

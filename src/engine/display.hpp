@@ -81,6 +81,9 @@ public:
     std::optional<Rect> bounds_in_parent() const;
     double width() const;
     double height() const;
+    // Scales the object so its drawn box has this size in its parent's units.
+    void set_width(double w);
+    void set_height(double h);
 
     virtual Container* as_container() { return nullptr; }
     virtual std::string kind() const = 0;
@@ -217,6 +220,9 @@ private:
     int m_frame = 1;
     bool m_playing = true;
 };
+
+// The bounding-box overlap test: both drawn boxes, on the stage.
+bool boxes_overlap(const DisplayObject& a, const DisplayObject& b);
 
 // Geometry of a bitmap drawn in local units.
 Rect bitmap_rect(const Bitmap& bitmap);

@@ -10,6 +10,20 @@ const char* const usage_line =
     "usage: popjoy [--headless --script FILE|-] [--script FILE|-] [--events FILE] [--storage DIR] [--seed N] "
     "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--demo] [--software]";
 
+namespace {
+
+// The options that take a plain text value, by flag.
+std::string* text_option(Options& o, const std::string& flag) {
+    if (flag == "--script") return &o.script;
+    if (flag == "--events") return &o.events;
+    if (flag == "--storage") return &o.storage;
+    if (flag == "--audio-out") return &o.audio_out;
+    if (flag == "--assets") return &o.assets;
+    return nullptr;
+}
+
+}  // namespace
+
 ParseResult parse_options(const std::vector<std::string>& args) {
     ParseResult result;
     Options o;
@@ -32,16 +46,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             o.demo = true;
         } else if (a == "--software") {
             o.software = true;
-        } else if (a == "--script") {
-            if (!value(o.script)) return result;
-        } else if (a == "--events") {
-            if (!value(o.events)) return result;
-        } else if (a == "--storage") {
-            if (!value(o.storage)) return result;
-        } else if (a == "--audio-out") {
-            if (!value(o.audio_out)) return result;
-        } else if (a == "--assets") {
-            if (!value(o.assets)) return result;
+        } else if (std::string* field = text_option(o, a)) {
+            if (!value(*field)) return result;
         } else if (a == "--ads") {
             if (!value(o.ads)) return result;
             if (!is_ad_mode(o.ads)) {

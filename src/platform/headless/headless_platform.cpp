@@ -1,5 +1,6 @@
 #include "platform/headless/headless_platform.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -76,13 +77,14 @@ bool HeadlessPlatform::load_sound(const std::string& asset, const std::string& w
 
 void HeadlessPlatform::play_sound(const std::string& asset, float volume) {
     std::uint64_t now = m_log.tick();
-    std::size_t playing = 0;
-    for (const Heard& h : m_heard) {
-        auto length = m_sounds.count(h.asset) ? m_sounds[h.asset].size() : 0;
-        std::uint64_t end = std::min(h.cut_tick, h.start_tick + (length + samples_per_tick - 1) / samples_per_tick);
-        if (end > now) ++playing;
-    }
-    bool heard = playing < mixer_channels && m_sounds.count(asset);
+    auto ended = [&](const Heard& h) {
+        std::size_t length = m_sounds[h.asset].size();
+        return std::min(h.cut_tick, h.start_tick + (length + samples_per_tick - 1) / samples_per_tick) <= now;
+    };
+    // Without a mix to write, what has ended is of no more use: a long run stays small.
+    if (m_options.audio_out.empty()) std::erase_if(m_heard, ended);
+    auto playing = std::count_if(m_heard.begin(), m_heard.end(), [&](const Heard& h) { return !ended(h); });
+    bool heard = playing < mixer_channels && m_sounds.count(asset) > 0;
     m_log.record("sound", {{"asset", asset}, {"volume", volume}, {"heard", heard}});
     if (heard) m_heard.push_back({asset, volume, now});
 }

@@ -91,12 +91,13 @@ int SdlPlatform::finger_index(long long sdl_finger, bool down) {
     if (it != m_fingers.end()) return it->second;
     if (!down) return -1;
     // The first finger down is the primary pointer; the others take the lowest free index.
+    auto taken = [this](int index) {
+        for (auto& [id, used] : m_fingers)
+            if (used == index) return true;
+        return false;
+    };
     int index = 0;
-    for (bool taken = true; taken; ++index) {
-        taken = false;
-        for (auto& [id, used] : m_fingers) taken |= used == index;
-        if (!taken) break;
-    }
+    while (taken(index)) ++index;
     m_fingers[sdl_finger] = index;
     return index;
 }

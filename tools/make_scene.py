@@ -7,6 +7,11 @@ edited. Run it after a change and commit both: a build never runs it.
 import json
 import pathlib
 
+import scene_jigsaw
+import scene_popit
+import scene_puzzle
+from scene_common import inst
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "scene.json"
 
@@ -49,14 +54,6 @@ SLOTS.update({"pop3": "mc_intersitial2", "pop5": "mc_intersitial3", "pop9": "mc_
               "js8": "mc_intersitial18", "js11": "mc_intersitial19",
               # Nothing ever shows this one's ad: it sits where children rarely go.
               "m_js3": "mc_intersitial4"})
-
-
-def inst(symbol, x=0, y=0, name=None, **more):
-    d = {"symbol": symbol, "x": x, "y": y}
-    if name:
-        d["name"] = name
-    d.update(more)
-    return d
 
 
 def intro():
@@ -107,13 +104,6 @@ def exit_screen():
     ]
 
 
-def soon(background, back=True):
-    out = [inst(background), inst("soon_sign", 400, 260, name="soon_sign")]
-    if back:
-        out.append(inst("btn_back", 55, 55, name="btn_segera"))
-    return out
-
-
 def stretches(lab):
     starts = sorted(set(lab.values()) | {1})
     ends = {s: (starts[i + 1] - 1 if i + 1 < len(starts) else POSITIONS) for i, s in enumerate(starts)}
@@ -130,13 +120,11 @@ def stretches(lab):
         elif label == "iklannya":
             body = exit_screen()
         elif label.startswith("menupop") or label.startswith("pop"):
-            body = soon("bg_pop")
+            body = scene_popit.screen(label)
         elif label.startswith("cp"):
-            body = soon("bg_puzzle")
-        elif label == "m_js3":
-            body = soon("bg_jigsaw", back=False)
+            body = scene_puzzle.screen(label)
         else:
-            body = soon("bg_jigsaw")
+            body = scene_jigsaw.screen(label)
         if label in SLOTS:
             body.append(inst("iklanintersitial_72", 0, 0, name=SLOTS[label]))
         out.append({"note": label, "from": start, "to": ends[start], "instances": body})

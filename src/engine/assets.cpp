@@ -168,9 +168,24 @@ void AssetLibrary::load_sounds() {
 }
 
 void AssetLibrary::load_symbols() {
-    fs::path file = m_dir / "symbols.json";
-    std::string shown = "assets/symbols.json";
-    if (!fs::exists(file)) return;
+    // assets/symbols.json and every assets/symbols/*.json, one name space: each
+    // mode keeps its clips in a file of its own.
+    std::vector<std::pair<fs::path, std::string>> files;
+    if (fs::exists(m_dir / "symbols.json")) files.emplace_back(m_dir / "symbols.json", "assets/symbols.json");
+    if (fs::is_directory(m_dir / "symbols")) {
+        std::vector<fs::path> more;
+        for (const auto& entry : fs::directory_iterator(m_dir / "symbols"))
+            if (entry.path().extension() == ".json") more.push_back(entry.path());
+        std::sort(more.begin(), more.end());
+        for (const fs::path& f : more) files.emplace_back(f, "assets/symbols/" + f.filename().string());
+    }
+    std::map<std::string, std::string> defined_in;
+    for (auto& [file, shown] : files) load_symbol_file(file, shown, defined_in);
+    check_clips(defined_in);
+}
+
+void AssetLibrary::load_symbol_file(const fs::path& file, const std::string& shown,
+                                    std::map<std::string, std::string>& defined_in) {
     json doc = parse_json(file, shown);
     At root(shown, doc);
     root.only({"clips"});
@@ -178,6 +193,8 @@ void AssetLibrary::load_symbols() {
     const json& clips = root.object("clips");
     for (auto& [name, value] : clips.items()) {
         if (m_svg.count(name)) root.fail("a clip cannot share its name with a picture", "clips/" + name);
+        if (defined_in.count(name)) root.fail("already defined in " + defined_in[name], "clips/" + name);
+        defined_in[name] = shown;
         At at = root.member("clips", name);
         at.only({"frames", "stops", "children"});
         ClipDef def;
@@ -225,12 +242,15 @@ void AssetLibrary::load_symbols() {
         }
         m_clips[name] = std::move(def);
     }
-    // Children may name clips defined later in the file: check once all are known.
+}
+
+void AssetLibrary::check_clips(const std::map<std::string, std::string>& defined_in) {
+    // Children may name clips defined later, or in another file: check once all are known.
     for (auto& [name, def] : m_clips) {
         for (std::size_t i = 0; i < def.children.size(); ++i) {
             const std::string& symbol = def.children[i].symbol;
             if (!has_symbol(symbol))
-                throw AssetError(shown + ": /clips/" + name + "/children/" + std::to_string(i) +
+                throw AssetError(defined_in.at(name) + ": /clips/" + name + "/children/" + std::to_string(i) +
                                  "/symbol: unknown symbol '" + symbol + "'");
         }
     }
@@ -238,7 +258,7 @@ void AssetLibrary::load_symbols() {
     std::function<void(const std::string&, std::vector<std::string>&)> walk = [&](const std::string& n,
                                                                                  std::vector<std::string>& path) {
         if (std::find(path.begin(), path.end(), n) != path.end())
-            throw AssetError(shown + ": /clips/" + path.front() + ": contains itself through '" + n + "'");
+            throw AssetError(defined_in.at(path.front()) + ": /clips/" + path.front() + ": contains itself through '" + n + "'");
         auto it = m_clips.find(n);
         if (it == m_clips.end()) return;
         path.push_back(n);

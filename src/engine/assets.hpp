@@ -106,6 +106,9 @@ private:
     void load_pictures();
     void load_sounds();
     void load_symbols();
+    void load_symbol_file(const std::filesystem::path& file, const std::string& shown,
+                          std::map<std::string, std::string>& defined_in);
+    void check_clips(const std::map<std::string, std::string>& defined_in);
     void load_scene(const std::string& scene_file);
     double bucket(double scale) const;
     std::unique_ptr<Clip> make_clip(const std::string& symbol, double scale);

@@ -1,6 +1,10 @@
 #include "shell/root_scene.hpp"
 
 #include "ads/interstitial_slot.hpp"
+#include "effects/win_effects.hpp"
+#include "jigsaw/jigsaw_mode.hpp"
+#include "popit/popit_mode.hpp"
+#include "puzzle/puzzle_mode.hpp"
 
 namespace popjoy {
 
@@ -33,7 +37,13 @@ RootScene::RootScene(Platform& platform, AssetLibrary& assets, Stage& stage)
       m_promos(PromoSettings::built_in()) {
     m_assets.define_class(IklanIntersitial72::symbol_name,
                           [this] { return std::make_unique<IklanIntersitial72>(m_ads); });
+    m_effects = std::make_unique<WinEffects>(*this);
+    m_popit = std::make_unique<PopitMode>(*this);
+    m_puzzle = std::make_unique<PuzzleMode>(*this);
+    m_jigsaw = std::make_unique<JigsawMode>(*this);
 }
+
+RootScene::~RootScene() = default;
 
 void RootScene::bind(Scene& scene) {
     m_scene = &scene;
@@ -43,6 +53,10 @@ void RootScene::bind(Scene& scene) {
     scene.on_position(positions::menu, [this] { setup_menu(); });
     scene.on_position(positions::iklannya, [this] { setup_iklannya(); });
     for (int position : coming_soon_positions()) scene.on_position(position, [this] { setup_coming_soon(); });
+    // A mode's own set-up actions take their positions over from the placeholder.
+    m_popit->bind(scene);
+    m_puzzle->bind(scene);
+    m_jigsaw->bind(scene);
     scene.set_state_reader([this] { return state(); });
 }
 
@@ -80,11 +94,9 @@ void RootScene::check_assets() const {
                              std::to_string(setup));
     }
     if (!layout.labels.count("m_js3")) throw AssetError("assets/scene.json: /labels: no screen 'm_js3'");
-}
-
-template <class T>
-T* RootScene::placed(const std::string& name) const {
-    return m_scene ? m_scene->placed_as<T>(name) : nullptr;
+    m_popit->check_assets();
+    m_puzzle->check_assets();
+    m_jigsaw->check_assets();
 }
 
 void RootScene::arm(const std::string& control, Input input, const std::string& handler, std::function<void()> action) {
@@ -180,6 +192,9 @@ nlohmann::json RootScene::state() const {
         s["iklanapps1"] = iklanapps1;
         s["iklanapps2"] = iklanapps2;
     }
+    m_popit->state(label, s);
+    m_puzzle->state(label, s);
+    m_jigsaw->state(label, s);
     return s;
 }
 

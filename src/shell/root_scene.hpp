@@ -36,6 +36,11 @@ constexpr std::array<int, 12> js = {630, 636, 643, 649, 655, 660, 666, 671, 676,
 constexpr int iklannya = 700;
 }  // namespace positions
 
+class PopitMode;
+class PuzzleMode;
+class JigsawMode;
+class WinEffects;
+
 struct PromoSettings {
     std::string url1, url2;
     static PromoSettings built_in();
@@ -45,6 +50,7 @@ class RootScene {
 public:
     // Defines the clip classes the layout places; `bind` once the layout is loaded.
     RootScene(Platform& platform, AssetLibrary& assets, Stage& stage);
+    ~RootScene();
     void bind(Scene& scene);
     // Throws AssetError when the layout or the sounds lack what the code uses.
     void check_assets() const;
@@ -68,6 +74,14 @@ public:
     Scene& scene() { return *m_scene; }
     Stage& stage() { return m_stage; }
     const PromoSettings& promos() const { return m_promos; }
+    Platform& platform() { return m_platform; }
+    AssetLibrary& assets() { return m_assets; }
+
+    // A placed instance of the screen shown, by name; null when it has none.
+    template <class T = DisplayObject>
+    T* placed(const std::string& name) const;
+    // Arms a placed control of the screen shown with a named handler.
+    void arm(const std::string& control, Input input, const std::string& handler, std::function<void()> action);
 
     // The store links, rebuilt at each entry to the exit screen.
     std::string iklanapps1, iklanapps2;
@@ -75,10 +89,6 @@ public:
     nlohmann::json state() const;
 
 private:
-    template <class T = DisplayObject>
-    T* placed(const std::string& name) const;
-    void arm(const std::string& control, Input input, const std::string& handler, std::function<void()> action);
-
     void startup();
     void onKeyDown(KeyDown& event);
     void setup_awal();
@@ -93,6 +103,16 @@ private:
     ProgressStore m_progress;
     AdService m_ads;
     PromoSettings m_promos;
+    // The effects first: the modes' screens place them.
+    std::unique_ptr<WinEffects> m_effects;
+    std::unique_ptr<PopitMode> m_popit;
+    std::unique_ptr<PuzzleMode> m_puzzle;
+    std::unique_ptr<JigsawMode> m_jigsaw;
 };
+
+template <class T>
+T* RootScene::placed(const std::string& name) const {
+    return m_scene ? m_scene->placed_as<T>(name) : nullptr;
+}
 
 }  // namespace popjoy

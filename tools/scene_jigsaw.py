@@ -1,0 +1,11 @@
+"""The jigsaw mode's screens in the scene layout: "m_js1", "m_js2", "m_js3" and "js1" .. "js12".
+
+make_scene.py asks screen(label) for the instances of each of these labels; an
+interstitial slot the screen owns is appended there.
+"""
+from scene_common import inst, soon
+
+
+def screen(label):
+    """The instances placed on the screen, beneath anything code builds."""
+    return soon("bg_jigsaw", back=label != "m_js3")

@@ -4,6 +4,152 @@
 
 namespace popjoy {
 
-WinEffects::WinEffects(RootScene& root) : m_root(root) {}
+// How the probe answers the pointer (primary finger):
+// press on the effect                -> probe at the pointer; presses ignored until a release
+// move, anywhere                     -> probe parked
+// release, anywhere                  -> probe parked; presses heard again
+// press and release within one tick  -> parked before any tick tests it: nothing bursts
+// Sprites burst only in frame ticks, when their box overlaps the probe's.
+
+WinEffect::WinEffect(RootScene& root, const WinEffectRow& row) : m_root(root), m_row(row) {
+    on_frame(1, [this] { idle(); });
+    on_frame(2, [this] { run(); });
+}
+
+void WinEffect::idle() {
+    stop();
+    // An idle effect takes no touches, even when shown.
+    if (DisplayObject* area = part(bidangsentuh)) area->visible = false;
+}
+
+void WinEffect::run() {
+    // A second start begins afresh rather than leaving the first run's sprites frozen.
+    for (auto& list : m_banyak) {
+        for (Handle<>& sprite : list)
+            if (DisplayObject* s = sprite.get(); s && s->parent() == this) remove_child(s);
+        list.clear();
+    }
+    gravity = m_row.gravity;
+    randomChance = m_row.randomChance;
+    // The first list runs first in every tick.
+    for (int kind = 0; kind < 2; ++kind)
+        arm(Input::frame, std::string(m_row.jalan[static_cast<std::size_t>(kind)]), [this, kind](const Event& e) { jalan(kind, e); });
+    arm(Input::press, std::string(m_row.kehancur), [this](const Event& e) { kehancur(e); });
+    arm(Input::release, std::string(m_row.kehancur_atas), [this](const Event&) { rearm(); });
+    arm(Input::move, std::string(m_row.kehancur_gerak), [this](const Event&) { park(); });
+    // The touch area is hit but never drawn: the effect hears a finger anywhere on it
+    // without blending a screen-sized layer every frame.
+    if (DisplayObject* area = part(bidangsentuh)) {
+        area->alpha = 0;
+        area->visible = true;
+    }
+    // A finger that lifts or slides over a control above the effect, or off the
+    // stage, is heard by the root only; without this the effect would stay deaf.
+    if (Stage* s = stage()) {
+        Handle<WinEffect> self = s->handle(this);
+        Container& top = s->root();
+        std::string suffix = "_" + std::to_string(id());
+        std::string atas = std::string(m_row.kehancur_atas) + suffix;
+        std::string gerak = std::string(m_row.kehancur_gerak) + suffix;
+        top.arm(Input::release, atas, [self, &top, atas](const Event&) {
+            if (WinEffect* effect = self.get())
+                effect->rearm();
+            else
+                top.disarm(Input::release, atas);
+        });
+        top.arm(Input::move, gerak, [self, &top, gerak](const Event&) {
+            if (WinEffect* effect = self.get())
+                effect->park();
+            else
+                top.disarm(Input::move, gerak);
+        });
+    }
+    m_running = true;
+}
+
+void WinEffect::jalan(int kind, const Event& tick) {
+    auto k = static_cast<std::size_t>(kind);
+    std::vector<Handle<>>& list = m_banyak[k];
+    Platform& platform = m_root.platform();
+    if (platform.random() < randomChance) {
+        auto sprite = m_root.assets().create(std::string(m_row.sprite[k]), art_scale);
+        sprite->name = m_row.kind[k];
+        sprite->x = m_row.APPLE_SPAWN_START_X + platform.random() * m_row.APPLE_SPAWN_END_X;
+        sprite->y = m_row.APPLE_START_Y;
+        list.push_back(stage()->handle(add_child(std::move(sprite))));
+    }
+    DisplayObject* batas = part(m_row.batas);
+    DisplayObject* probe = part(bulatkecil);
+    // From the last to the first: removing the current sprite leaves those still
+    // to be visited where they were.
+    for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
+        auto at = list.begin() + i;
+        DisplayObject* sprite = at->get();
+        if (!sprite) {
+            list.erase(at);
+            continue;
+        }
+        sprite->y += m_row.direction * gravity;
+        if (batas && boxes_overlap(*sprite, *batas)) {
+            remove_child(sprite);
+            list.erase(at);
+        } else if (probe && boxes_overlap(*sprite, *probe)) {
+            remove_child(sprite);
+            list.erase(at);
+            if (auto* splash = dynamic_cast<Clip*>(part(percikan))) {
+                Transform w = world();
+                if (w.invertible()) {
+                    splash->x = (tick.stage_x - w.tx) / w.sx;
+                    splash->y = (tick.stage_y - w.ty) / w.sy;
+                }
+                splash->goto_and_play(2);
+            }
+            m_root.play(m_row.cue);
+        }
+    }
+}
+
+void WinEffect::kehancur(const Event& press) {
+    if (DisplayObject* probe = part(bulatkecil)) {
+        Transform w = world();
+        if (w.invertible()) {
+            probe->x = (press.stage_x - w.tx) / w.sx;
+            probe->y = (press.stage_y - w.ty) / w.sy;
+        }
+    }
+    disarm(Input::press, std::string(m_row.kehancur));
+}
+
+void WinEffect::park() {
+    if (DisplayObject* probe = part(bulatkecil)) probe->x = probe->y = parked;
+}
+
+void WinEffect::rearm() {
+    park();
+    arm(Input::press, std::string(m_row.kehancur), [this](const Event& e) { kehancur(e); });
+}
+
+std::vector<DisplayObject*> WinEffect::sprites(int kind) const {
+    std::vector<DisplayObject*> out;
+    for (const Handle<>& h : m_banyak[static_cast<std::size_t>(kind)])
+        if (DisplayObject* s = h.get()) out.push_back(s);
+    return out;
+}
+
+nlohmann::json WinEffect::state() const {
+    nlohmann::json s = {{"running", m_running}};
+    if (!m_running) return s;
+    s["gravity"] = gravity;
+    s["randomChance"] = randomChance;
+    for (int kind = 0; kind < 2; ++kind) s[std::string(m_row.banyak[static_cast<std::size_t>(kind)])] = sprites(kind).size();
+    if (DisplayObject* probe = part(bulatkecil)) s[std::string(bulatkecil)] = {probe->x, probe->y};
+    return s;
+}
+
+WinEffects::WinEffects(RootScene& root) : m_root(root) {
+    for (const WinEffectRow& row : win_effects)
+        m_root.assets().define_class(std::string(row.symbol),
+                                     [this, &row] { return std::make_unique<WinEffect>(m_root, row); });
+}
 
 }  // namespace popjoy

@@ -68,7 +68,8 @@ struct Stand {
     void pointer(PointerKind kind, double x, double y) { game.app().stage().pointer({kind, 0, x, y}); }
 };
 
-std::string cue_asset(const WinEffectRow& row) { return std::string(cue_row(row.cue).asset); }
+// Paper pops with the balloon cue of the pages, balloons with the burst.
+std::string cue_asset(const WinEffectRow& row) { return row.symbol == "efekmenang1" ? "s_balon" : "s_balonletus"; }
 
 }  // namespace
 
@@ -275,6 +276,7 @@ TEST(WinEffect, press_and_release_in_one_tick_or_a_move_bursts_nothing) {
                 break;
             case Then::release_off_stage_then_press_again:
                 // Lifted beyond the stage's edge: only the root hears it, and that must do.
+                stand.pointer(PointerKind::move, cx + 1, cy);
                 stand.pointer(PointerKind::up, 900, cy);
                 stand.pointer(PointerKind::down, cx, cy);
                 break;

@@ -324,3 +324,21 @@ TEST(WinEffect, removed_with_its_screen_it_leaves_nothing_behind) {
     EXPECT_TRUE(stand.cues().empty());
     EXPECT_FALSE(stand.game.app().stage().root().armed(Input::release)) << "the root's backup went with the effect";
 }
+
+TEST(WinEffect, clip_carries_its_parts_and_hidden_copies_of_its_sprites) {
+    // The hidden copies are what makes the layout's art preparation rasterise the
+    // sprites before a screen needs them: a tick that spawns never rasterises.
+    for (const WinEffectRow& row : win_effects) {
+        SCOPED_TRACE(row.symbol);
+        Stand stand(row);
+        for (auto name : {row.batas, bulatkecil, percikan, bidangsentuh}) EXPECT_TRUE(stand.part(name)) << name;
+        for (auto picture : row.sprite) {
+            bool copied = false;
+            for (const auto& c : stand.effect->children())
+                copied = copied || (c->symbol == picture && !c->visible && c->name.empty());
+            EXPECT_TRUE(copied) << picture;
+        }
+        EXPECT_EQ(stand.part(bulatkecil)->x, parked);
+        EXPECT_EQ(stand.part(bulatkecil)->y, parked);
+    }
+}

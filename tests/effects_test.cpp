@@ -121,7 +121,8 @@ TEST(WinEffect, spawns_from_the_seeded_random_and_walks_every_sprite_each_tick) 
             constexpr int ticks = 100;  // none reaches its boundary yet
             for (int t = 1; t <= ticks; ++t) {
                 for (int kind = 0; kind < 2; ++kind)
-                    if (twin.random() < 0.04) expected[static_cast<std::size_t>(kind)].push_back({100 + twin.random() * 820, t});
+                    if (twin.random() < 0.04)
+                        expected[static_cast<std::size_t>(kind)].push_back({100 + twin.random() * 820, t});
                 stand.game.wait(1);
             }
             for (int kind = 0; kind < 2; ++kind) {
@@ -177,7 +178,8 @@ TEST(WinEffect, removal_keeps_every_other_sprite_moving) {
                     ASSERT_EQ(s->y, row.APPLE_START_Y + row.direction * row.gravity * (t - born[s->x] + 1));
                 }
         }
-        EXPECT_GT(static_cast<int>(born.size()) - static_cast<int>(stand.live()), 20) << "sprites leave at the boundary";
+        EXPECT_GT(static_cast<int>(born.size()) - static_cast<int>(stand.live()), 20)
+            << "sprites leave at the boundary";
     }
 }
 
@@ -255,9 +257,9 @@ TEST(WinEffect, press_and_release_in_one_tick_or_a_move_bursts_nothing) {
         bool bursts;
     };
     for (const WinEffectRow& row : win_effects) {
-        for (auto [then, bursts] : {Case{Then::hold, true}, Case{Then::release, false}, Case{Then::move, false},
-                                    Case{Then::move_then_press_again, false},
-                                    Case{Then::release_off_stage_then_press_again, true}}) {
+        for (auto [then, bursts] :
+             {Case{Then::hold, true}, Case{Then::release, false}, Case{Then::move, false},
+              Case{Then::move_then_press_again, false}, Case{Then::release_off_stage_then_press_again, true}}) {
             SCOPED_TRACE(testing::Message() << row.symbol << " case " << static_cast<int>(then));
             Stand stand(row, 3);
             stand.start();
@@ -266,20 +268,20 @@ TEST(WinEffect, press_and_release_in_one_tick_or_a_move_bursts_nothing) {
             double cx = b->x + b->w / 2, cy = b->y + b->h / 2;  // on the sprite now
             stand.pointer(PointerKind::down, cx, cy);
             switch (then) {
-            case Then::hold: break;
-            case Then::release: stand.pointer(PointerKind::up, cx, cy); break;
-            case Then::move: stand.pointer(PointerKind::move, cx + 1, cy); break;
-            case Then::move_then_press_again:
-                // The second press finds the press handler disarmed: still no release.
-                stand.pointer(PointerKind::move, cx + 1, cy);
-                stand.pointer(PointerKind::down, cx, cy);
-                break;
-            case Then::release_off_stage_then_press_again:
-                // Lifted beyond the stage's edge: only the root hears it, and that must do.
-                stand.pointer(PointerKind::move, cx + 1, cy);
-                stand.pointer(PointerKind::up, 900, cy);
-                stand.pointer(PointerKind::down, cx, cy);
-                break;
+                case Then::hold: break;
+                case Then::release: stand.pointer(PointerKind::up, cx, cy); break;
+                case Then::move: stand.pointer(PointerKind::move, cx + 1, cy); break;
+                case Then::move_then_press_again:
+                    // The second press finds the press handler disarmed: still no release.
+                    stand.pointer(PointerKind::move, cx + 1, cy);
+                    stand.pointer(PointerKind::down, cx, cy);
+                    break;
+                case Then::release_off_stage_then_press_again:
+                    // Lifted beyond the stage's edge: only the root hears it, and that must do.
+                    stand.pointer(PointerKind::move, cx + 1, cy);
+                    stand.pointer(PointerKind::up, 900, cy);
+                    stand.pointer(PointerKind::down, cx, cy);
+                    break;
             }
             stand.game.wait(3);
             EXPECT_EQ(stand.cues().size(), bursts ? 1u : 0u);

@@ -33,7 +33,8 @@ void WinEffect::run() {
     randomChance = m_row.randomChance;
     // The first list runs first in every tick.
     for (int kind = 0; kind < 2; ++kind)
-        arm(Input::frame, std::string(m_row.jalan[static_cast<std::size_t>(kind)]), [this, kind](const Event& e) { jalan(kind, e); });
+        arm(Input::frame, std::string(m_row.jalan[static_cast<std::size_t>(kind)]),
+            [this, kind](const Event& e) { jalan(kind, e); });
     arm(Input::press, std::string(m_row.kehancur), [this](const Event& e) { kehancur(e); });
     arm(Input::release, std::string(m_row.kehancur_atas), [this](const Event&) { rearm(); });
     arm(Input::move, std::string(m_row.kehancur_gerak), [this](const Event&) { park(); });
@@ -141,7 +142,8 @@ nlohmann::json WinEffect::state() const {
     if (!m_running) return s;
     s["gravity"] = gravity;
     s["randomChance"] = randomChance;
-    for (int kind = 0; kind < 2; ++kind) s[std::string(m_row.banyak[static_cast<std::size_t>(kind)])] = sprites(kind).size();
+    for (int kind = 0; kind < 2; ++kind)
+        s[std::string(m_row.banyak[static_cast<std::size_t>(kind)])] = sprites(kind).size();
     if (DisplayObject* probe = part(bulatkecil)) s[std::string(bulatkecil)] = {probe->x, probe->y};
     return s;
 }

@@ -31,27 +31,32 @@ class RootScene;
 // One row per effect class: names and constants, everything else is shared.
 struct WinEffectRow {
     std::string_view symbol;
-    std::array<std::string_view, 2> sprite;   // picture of each kind
-    std::array<std::string_view, 2> kind;     // a sprite's name, by kind
-    std::array<std::string_view, 2> banyak;   // the lists of live sprites, by kind
-    std::array<std::string_view, 2> jalan;    // frame tick handler of each list
+    std::array<std::string_view, 2> sprite;                    // picture of each kind
+    std::array<std::string_view, 2> kind;                      // a sprite's name, by kind
+    std::array<std::string_view, 2> banyak;                    // the lists of live sprites, by kind
+    std::array<std::string_view, 2> jalan;                     // frame tick handler of each list
     std::string_view kehancur, kehancur_atas, kehancur_gerak;  // press, release, move
-    std::string_view batas;                    // the boundary clip
-    double gravity;    // distance per tick
-    double direction;  // +1 falls, -1 rises
+    std::string_view batas;                                    // the boundary clip
+    double gravity;                                            // distance per tick
+    double direction;                                          // +1 falls, -1 rises
     double randomChance;
     double APPLE_START_Y, APPLE_SPAWN_START_X, APPLE_SPAWN_END_X;
     SoundCue cue;  // at every burst
 };
 
+// clang-format off
 constexpr std::array<WinEffectRow, 2> win_effects = {{
-    {"efekmenang1", {"fx_kertas", "fx_kertas_2"}, {"kertas", "kertas_2"}, {"kertasbanyak", "kertas_2banyak"},
-     {"jalankertas", "jalankertas_2"}, "kehancurkertas", "kehancurkertasatas", "kehancurkertasgerak",
-     "bataskertas", 5, +1, 0.04, -100, 100, 820, SoundCue::suarabalon},
-    {"efekmenang2", {"fx_balon", "fx_balon_2"}, {"balon", "balon_2"}, {"balonbanyak", "balon_2banyak"},
-     {"jalanbalon", "jalanbalon_2"}, "kehancurbalon", "kehancurbalonatas", "kehancurbalongerak", "batasbalon", 3,
-     -1, 0.04, 600, 100, 820, SoundCue::suarabalon_letus},
+    // symbol, sprites, their names, lists, tick handlers,
+    // press, release, move handlers, boundary,
+    // gravity, direction, randomChance, APPLE_START_Y, APPLE_SPAWN_START_X, APPLE_SPAWN_END_X, cue
+    {"efekmenang1", {"fx_kertas", "fx_kertas_2"}, {"kertas", "kertas_2"}, {"kertasbanyak", "kertas_2banyak"}, {"jalankertas", "jalankertas_2"},
+     "kehancurkertas", "kehancurkertasatas", "kehancurkertasgerak", "bataskertas",
+     5, +1, 0.04, -100, 100, 820, SoundCue::suarabalon},
+    {"efekmenang2", {"fx_balon", "fx_balon_2"}, {"balon", "balon_2"}, {"balonbanyak", "balon_2banyak"}, {"jalanbalon", "jalanbalon_2"},
+     "kehancurbalon", "kehancurbalonatas", "kehancurbalongerak", "batasbalon",
+     3, -1, 0.04, 600, 100, 820, SoundCue::suarabalon_letus},
 }};
+// clang-format on
 
 // Children both classes have in their clip definitions.
 constexpr std::string_view bulatkecil = "bulatkecil";      // the probe

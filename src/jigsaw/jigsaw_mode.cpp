@@ -264,6 +264,7 @@ void JigsawMode::setup_puzzle(int n) {
         at(n).terpilih = false;
     });
     buat_puzzle(n, board_x, board_y);
+    request_boards(n % 12 + 1, n % 12 + 1);  // where next leads
     m_root.arm(numbered("btn_kembalipuzzle1_", n), Input::click, numbered("kembalipuzzle1_", n),
                [this, n] { kembalipuzzle1(n); });
     if (auto* play = m_root.placed(numbered("btn_play_", n))) stage.pop_in(play, 0.7, 3);

@@ -328,6 +328,22 @@ TEST(JigsawPlay, the_shuffle_flies_every_piece_from_the_board_origin_to_its_plac
     }
 }
 
+TEST(JigsawPlay, a_piece_taken_in_flight_follows_the_finger_not_its_flight) {
+    Game game;
+    game.to_title();
+    enter(game, 4);
+    game.tap("btn_play_4").run("press 300 150").wait(1);
+    ASSERT_TRUE(pieces(game)[0]["aktif"]) << "piece 0 first, where every piece starts";
+    game.run("move 420 260").wait(1);  // its flight has ten ticks to go
+    nlohmann::json piece = pieces(game)[0];
+    EXPECT_EQ(piece["x"], 120);
+    EXPECT_EQ(piece["y"], 110);
+    game.wait(20);
+    EXPECT_EQ(pieces(game)[0]["x"], 120);
+    game.run("release").wait(1);
+    EXPECT_EQ(pieces(game)[0]["x"], 120);
+}
+
 TEST(JigsawPages, mark_completed_slots_lead_to_their_puzzles_and_back_to_the_menu) {
     ScratchDir dir;
     // Slot 3 done, slot 9 holds 2 (not done), slot 11 done.

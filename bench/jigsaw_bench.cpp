@@ -72,7 +72,7 @@ static void BM_JigsawBakePieces(benchmark::State& state) {
     assets.bitmap("js_pic_4", 1);
     for (auto _ : state) {
         BakedPieces baked = bake_pieces(assets, "gambar_mc2_4", shapes_symbol, efek_bevel(), state.range(0) != 0);
-        benchmark::DoNotOptimize(baked[0].get());
+        benchmark::DoNotOptimize(baked[0].picture.get());
     }
 }
 BENCHMARK(BM_JigsawBakePieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -58,12 +58,56 @@ void cut_line(Bitmap& b, double units, double alpha) {
         if (!a[i]) continue;
         double amount = alpha * (1.0 - eroded[i] / 255.0);
         for (int k = 0; k < 3; ++k)
-            b.rgba[i * 4 + k] = static_cast<std::uint8_t>(std::lround(b.rgba[i * 4 + k] + (ink[k] - b.rgba[i * 4 + k]) * amount));
+            b.rgba[i * 4 + k] = static_cast<std::uint8_t>(b.rgba[i * 4 + k] + (ink[k] - b.rgba[i * 4 + k]) * amount + 0.5);
     }
 }
 
-std::shared_ptr<const Bitmap> bake_one(const Bitmap& picture, const Bitmap& mask, int index,
-                                       const BevelFilter& bevel) {
+// The piece's alpha, softened and darkened, in a box wide enough for the blur.
+std::shared_ptr<const Bitmap> shadow_of(const Bitmap& piece) {
+    int r = std::max(1, static_cast<int>(std::lround(1.5 * piece.scale)));
+    int pad = 2 * r;
+    int w = piece.width + 2 * pad, h = piece.height + 2 * pad;
+    std::vector<float> a(static_cast<std::size_t>(w) * h, 0), tmp(a.size());
+    for (int y = 0; y < piece.height; ++y)
+        for (int x = 0; x < piece.width; ++x) a[(y + pad) * w + x + pad] = piece.alpha_at(x, y) / 255.0f;
+    // Two box passes each way: soft enough, and cheap.
+    // Running sums: the cost does not grow with the blur.
+    float n = static_cast<float>(2 * r + 1);
+    for (int pass = 0; pass < 4; ++pass) {
+        bool rows = pass % 2 == 0;
+        int lines = rows ? h : w, length = rows ? w : h;
+        for (int line = 0; line < lines; ++line) {
+            auto at = [&](int i) -> float {
+                if (i < 0 || i >= length) return 0;
+                return rows ? a[line * w + i] : a[i * w + line];
+            };
+            float sum = 0;
+            for (int k = -r; k <= r; ++k) sum += at(k);
+            for (int i = 0; i < length; ++i) {
+                (rows ? tmp[line * w + i] : tmp[i * w + line]) = sum / n;
+                sum += at(i + r + 1) - at(i - r);
+            }
+        }
+        a.swap(tmp);
+    }
+    Bitmap out;
+    out.width = w;
+    out.height = h;
+    out.scale = piece.scale;
+    out.origin_x = piece.origin_x - pad / piece.scale;
+    out.origin_y = piece.origin_y - pad / piece.scale;
+    out.rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        out.rgba[i * 4] = 0x3B;
+        out.rgba[i * 4 + 1] = 0x33;
+        out.rgba[i * 4 + 2] = 0x55;
+        out.rgba[i * 4 + 3] = static_cast<std::uint8_t>(std::clamp(a[i], 0.0f, 1.0f) * 255 * 0.35f + 0.5f);
+    }
+    out.id = Bitmap::next_id();
+    return std::make_shared<const Bitmap>(std::move(out));
+}
+
+BakedPiece bake_one(const Bitmap& picture, const Bitmap& mask, int index, const BevelFilter& bevel) {
     int row = index / 3, column = index % 3;
     // The picture stands shifted by its cell plus half a cell; the mask at the piece's origin.
     double px = -column * cell - cell / 2, py = -row * cell - cell / 2;
@@ -72,7 +116,8 @@ std::shared_ptr<const Bitmap> bake_one(const Bitmap& picture, const Bitmap& mask
     cut_line(out, 1.2, 0.55);
     out.origin_x -= px;  // into the picture's own space
     out.origin_y -= py;
-    return std::make_shared<const Bitmap>(std::move(out));
+    std::shared_ptr<const Bitmap> shadow = shadow_of(out);
+    return {std::make_shared<const Bitmap>(std::move(out)), std::move(shadow)};
 }
 
 }  // namespace
@@ -84,7 +129,7 @@ BakedPieces bake_pieces(AssetLibrary& assets, const std::string& picture, const 
     auto shape_object = assets.create(shapes, 1);
     auto* shape = dynamic_cast<Clip*>(shape_object.get());
     BakedPieces out{};
-    if (!pic || !shape) return out;
+    if (!pic || !shape) return out;  // the layout check names what is missing
     std::array<std::shared_ptr<const Bitmap>, pieces_per_board> masks;
     for (int i = 0; i < pieces_per_board; ++i) {
         shape->goto_and_stop(shape_frame(i / 3, i % 3, 3, 3));
@@ -96,7 +141,7 @@ BakedPieces bake_pieces(AssetLibrary& assets, const std::string& picture, const 
             out[static_cast<std::size_t>(i)] = bake_one(*pic, *masks[static_cast<std::size_t>(i)], i, bevel);
         return out;
     }
-    std::vector<std::future<std::shared_ptr<const Bitmap>>> jobs;
+    std::vector<std::future<BakedPiece>> jobs;
     for (int i = 0; i < pieces_per_board; ++i)
         jobs.push_back(std::async(std::launch::async, bake_one, std::cref(*pic),
                                   std::cref(*masks[static_cast<std::size_t>(i)]), i, std::cref(bevel)));

@@ -36,7 +36,14 @@ int shape_frame(int row, int column, int rows, int columns);
 // The bevel every piece of every board carries.
 BevelFilter efek_bevel();
 
-using BakedPieces = std::array<std::shared_ptr<const Bitmap>, pieces_per_board>;
+// A piece's picture, and the soft shadow it casts while it is loose.
+struct BakedPiece {
+    std::shared_ptr<const Bitmap> picture, shadow;
+};
+using BakedPieces = std::array<BakedPiece, pieces_per_board>;
+
+// Where the shadow falls, from the picture.
+constexpr double shadow_dx = 2.5, shadow_dy = 3.5;
 
 // Bakes the nine pieces of `picture` cut by the frames of `shapes`: each
 // bitmap in the picture's own space, so it stands where the picture stands.

@@ -210,7 +210,14 @@ void JigsawMode::buat_puzzle(int n, double x, double y) {
             auto* piece = static_cast<Piece*>(game->add_child(std::move(made)));
             // The mask and the bevel are baked into the picture's bitmap: the
             // picture shows its piece's shape; the mask clip stays as a record.
-            auto picture = std::make_unique<Picture>(baked[static_cast<std::size_t>(index)]);
+            const BakedPiece& art = baked[static_cast<std::size_t>(index)];
+            auto shadow = std::make_unique<Picture>(art.shadow);
+            shadow->name = "shadow";
+            shadow->x = -column * cell - cell / 2 + shadow_dx;
+            shadow->y = -row * cell - cell / 2 + shadow_dy;
+            shadow->visible = false;  // cast only while the piece is loose
+            piece->add_child(std::move(shadow));
+            auto picture = std::make_unique<Picture>(art.picture);
             picture->name = picture_of(n);
             picture->symbol = picture_of(n);
             picture->x = -column * cell - cell / 2;
@@ -290,6 +297,7 @@ void JigsawMode::keacak(int n) {
         double x = i == 0 ? row.scatter_x0 : i == 8 ? row.scatter_x8 : s.x;
         animator.start(piece, Property::x, 0, x, s.x_seconds, ease::strong_in);
         animator.start(piece, Property::y, 0, s.y, s.y_seconds, ease::strong_in);
+        if (DisplayObject* shadow = piece->child("shadow")) shadow->visible = true;
     }
 }
 
@@ -301,7 +309,9 @@ void JigsawMode::drag_puzzle(int n, Piece& piece) {
     if (!p.mulai_permainan) return;
     Stage& stage = m_root.stage();
     double px = stage.pointer_x(), py = stage.pointer_y();
-    if (p.drag && !p.terpilih && !piece.snap && stage.shape_contains(&piece, px, py)) {
+    // On the picture its shape lets through: the shadow beneath does not count.
+    DisplayObject* picture = piece.child(picture_of(n));
+    if (p.drag && !p.terpilih && !piece.snap && picture && stage.shape_contains(picture, px, py)) {
         p.terpilih = true;
         piece.aktif = true;
         if (Container* game = p.game.get()) game->bring_to_top(&piece);
@@ -318,6 +328,7 @@ void JigsawMode::drag_puzzle(int n, Piece& piece) {
     piece.x = piece.xa;
     piece.y = piece.ya;
     piece.snap = true;
+    if (DisplayObject* shadow = piece.child("shadow")) shadow->visible = false;  // it lies flat at home
     m_root.suarabenarpuzzle();
     ++p.jumlah_benar;
     if (p.jumlah_benar == p.lebar_puzzle * p.tinggi_puzzle) menang(n);

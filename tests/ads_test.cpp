@@ -96,7 +96,7 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
              {"touch btn_mulaipuzzle", "cp1", 0},
              {"tap btn_segera", "menu", 0},
              {"touch btn_mulaijigsaw", "m_js1", 1},
-             {"tap btn_segera", "menu", 0},
+             {"tap btn_kembalimenujigsaw1", "menu", 0},
              {"touch btn_kembalimenudepan", "awal", 1},  // a new banner in place of the old
              {"tap btn_keluar1", "iklannya", 0},
              {"tap btn_kembalimain", "awal", 1},

@@ -3,9 +3,53 @@
 make_scene.py asks screen(label) for the instances of each of these labels; an
 interstitial slot the screen owns is appended there.
 """
-from scene_common import inst, soon
+from scene_common import inst
+
+# Six puzzle buttons a page, three by two.
+GRID = [(200, 165), (400, 165), (600, 165), (200, 340), (400, 340), (600, 340)]
+
+
+def page(number):
+    first = 1 if number == 1 else 7
+    out = [inst("bg_jigsaw")]
+    for i, (x, y) in enumerate(GRID):
+        n = first + i
+        out.append(inst(f"js_btnjigsaw_{n}", x, y, name=f"btnjigsaw{n}"))
+    out.append(inst("js_btn_page_next", 740, 255, name=f"btn_nextjigsaw{number}"))
+    if number == 2:
+        out.append(inst("js_btn_page_back", 60, 255, name="btn_backjigsaw2"))
+    out.append(inst("btn_home", 60, 60, name=f"btn_kembalimenujigsaw{number}"))
+    return out
+
+
+def more():
+    """Past the last page: more puzzles to come, and every finished one with its star."""
+    out = [inst("bg_jigsaw"), inst("soon_sign", 400, 150, name="soon_sign", scale=0.8)]
+    for i in range(12):
+        n = i + 1
+        x = 165 + (i % 6) * 94
+        y = 320 if i < 6 else 410
+        out.append(inst(f"js_btnjigsaw_{n}", x, y, name=f"jigsaw_selesai_{n}", scale=0.55))
+    out.append(inst("js_btn_page_back", 60, 255, name="btn_backjigsaw3"))
+    return out
+
+
+def puzzle(n):
+    # The board is built by code on top of all of these.
+    return [
+        inst("bg_jigsaw"),
+        inst("text", 0, 0, name=f"txtp_{n}", text="0", visible=False),
+        inst("btn_back", 55, 55, name=f"btn_kembalipuzzle1_{n}"),
+        inst("js_btn_play", 680, 250, name=f"btn_play_{n}"),
+        inst("js_btn_next", 720, 410, name=f"btn_nextplay1_{n}", visible=False),
+        inst("efekmenang1", 0, 0, name=f"efek_menangjs{n}", visible=False),
+    ]
 
 
 def screen(label):
     """The instances placed on the screen, beneath anything code builds."""
-    return soon("bg_jigsaw", back=label != "m_js3")
+    if label == "m_js3":
+        return more()
+    if label.startswith("m_js"):
+        return page(int(label[4:]))
+    return puzzle(int(label[2:]))

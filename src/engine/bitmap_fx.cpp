@@ -92,10 +92,17 @@ void inner_bevel(Bitmap& b, const BevelFilter& f) {
          static_cast<int>(std::lround(f.blur_y * b.scale / 4)));
     double rad = f.angle_degrees * std::numbers::pi / 180;
     double dx = std::cos(rad) * f.distance * b.scale, dy = std::sin(rad) * f.distance * b.scale;
-    auto sample = [&](double x, double y) {
-        int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
+    auto at = [&](int ix, int iy) {
         if (ix < 0 || iy < 0 || ix >= w || iy >= h) return 0.0f;  // outside is empty: edges light up
         return soft[iy * w + ix];
+    };
+    // Bilinear, so a distance under a pixel (a fine bevel at low density) still shows.
+    auto sample = [&](double x, double y) {
+        int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        float fx = static_cast<float>(x - ix), fy = static_cast<float>(y - iy);
+        float top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * fx;
+        float bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * fx;
+        return top + (bottom - top) * fy;
     };
     auto blend = [](std::uint8_t* px, std::uint32_t rgb, double amount) {
         amount = std::clamp(amount, 0.0, 1.0);

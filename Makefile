@@ -2,7 +2,7 @@
 # with sanitizers and runs every test. Both install what they need first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bench deps format clean
+.PHONY: run test build bench deps format clean package install release
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +23,19 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bench/popjoy_bench
+
+# A release build, installed with `make install PREFIX=...`, or packaged as a .deb in build/package.
+PREFIX ?= /usr/local
+release: deps
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DPOPJOY_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build/package -j $(JOBS)
+
+install: release
+	cmake --install build/package
+
+package: release
+	cd build/package && cpack -G DEB
+	@ls build/package/*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -2,7 +2,7 @@
 # with sanitizers and runs every test. Both install what they need first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bench deps format clean package install release
+.PHONY: run test build bench deps format clean package install release web serve-web test-web
 
 deps:
 	@scripts/install-deps.sh
@@ -18,6 +18,8 @@ test: deps
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test
+	@if command -v chromium > /dev/null; then $(MAKE) --no-print-directory test-web; \
+	else echo "chromium not installed: browser tests skipped (make test-web runs them)"; fi
 
 bench: deps
 	cmake --preset bench
@@ -36,6 +38,17 @@ install: release
 package: release
 	cd build/package && cpack -G DEB
 	@ls build/package/*.deb
+
+# The game as a web page (WebAssembly), built by Debian's Emscripten; served on 127.0.0.1 only.
+WEB_PORT ?= 8080
+web:
+	JOBS=$(JOBS) scripts/web/build.sh
+
+serve-web: web
+	node scripts/web/serve.mjs build/web/page $(WEB_PORT)
+
+test-web: web
+	node tests/web/web_test.mjs build/web/page build/web/test-output
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

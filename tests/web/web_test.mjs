@@ -119,11 +119,29 @@ await check("progress written in the page survives a reload", async () => {
 });
 
 await check("the back navigation is the back key and the page stays", async () => {
-  await page.goBack();
-  await page.waitForTimeout(300);
-  const d = await dump();
-  if (!d || d.label !== "awal") throw new Error(`after back the page shows ${d ? d.label : "nothing"}`);
-  if (!page.url().startsWith(url)) throw new Error(`the page was left for ${page.url()}`);
+  // A fresh tab: its history holds only the page, so an uncaught back would leave it.
+  const tab = await context.newPage();
+  tab.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  const tabDump = () => tab.evaluate(() => (window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())) : null));
+  await tab.goto(url);
+  const end = Date.now() + 10000;
+  while (!((await tabDump()) || {}).label?.startsWith("awal")) {
+    if (Date.now() > end) throw new Error("no title in the new tab");
+    await tab.waitForTimeout(50);
+  }
+  await tab.evaluate(() => { window.popjoyMarker = 1; });
+  // Each back is caught again: a child pressing it three times stays in the game.
+  for (let i = 0; i < 3; i++) {
+    await tab.goBack({ timeout: 1500 }).catch(() => {});
+    await tab.waitForTimeout(200);
+  }
+  const same = await tab.evaluate(() => window.popjoyMarker === 1).catch(() => false);
+  if (!same || !tab.url().startsWith(url)) throw new Error(`the page was left for ${tab.url()}`);
+  const backs = await tab.evaluate(() => Module.popjoyBacks);
+  const d = await tabDump();
+  if (d.label !== "awal") throw new Error(`after back the page shows ${d.label}`);
+  if (backs !== 0) throw new Error(`${backs} backs were not taken by the game`);
+  await tab.close();
 });
 
 await check("quitting in a page shows the title", async () => {

@@ -91,14 +91,14 @@ await check("two fingers at once pop two bubbles of a board", async () => {
   d = await until("board 1", (d) => d.label === "pop1", 3000);
   await page.waitForTimeout(600);
   d = await dump();
-  const bubbles = d.objects.filter((o) => /^btn_kepop1a_\d+$/.test(o.name) && o.visible && o.bounds);
+  const bubbles = d.objects.filter((o) => /^btn_pop\d+[a-z]_1$/.test(o.name) && o.visible && o.bounds);
   if (bubbles.length < 2) throw new Error("board 1 shows fewer than two bubbles");
   const [a, b] = [await centre(d, bubbles[0].name), await centre(d, bubbles[1].name)];
   const cdp = await context.newCDPSession(page);
   const points = [{ x: a.x, y: a.y, id: 1 }, { x: b.x, y: b.y, id: 2 }];
   await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  d = await until("two pops", (d) => (d.state.hitungpop1 ?? d.state.hitungpop?.[1] ?? 0) >= 2, 3000);
+  d = await until("two pops", (d) => (d.state.hitungpop_1 ?? d.state.hitungpop?.[1] ?? 0) >= 2, 3000);
   await page.screenshot({ path: join(outDir, "board.png") });
 });
 

@@ -16,7 +16,7 @@ const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,
   // No GPU here: WebGL runs on SwiftShader only when allowed to.
-  args: ["--enable-unsafe-swiftshader", "--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+  args: ["--enable-unsafe-swiftshader", "--no-sandbox", "--autoplay-policy=user-gesture-required"],
 });
 const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, hasTouch: true });
 const page = await context.newPage();
@@ -75,11 +75,18 @@ await check("the title appears", async () => {
   return `interactive after ${loadMs} ms`;
 });
 
-await check("a touch tap on play opens the menu", async () => {
+await check("a touch tap on play opens the menu, and sound starts with it", async () => {
+  const audio = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"));
+  const before = await audio();
+  // Headless Chromium lets sound start before a gesture, whatever its autoplay flag; a phone does not.
   await touchTap("btn_playmain");
+  await page.waitForTimeout(100);
+  const after = await audio();
+  if (after !== "running") throw new Error(`sound is ${after} after the first touch (was ${before})`);
   await until("the menu", (d) => d.label === "menu", 3000);
   await page.waitForTimeout(1200);
   await page.screenshot({ path: join(outDir, "menu.png") });
+  return `sound ${before} before the touch, ${after} after`;
 });
 
 await check("two fingers at once pop two bubbles of a board", async () => {

@@ -2,7 +2,7 @@
 # the prefix scripts/web/build-sdl.sh fills from Debian's sources. By path, since
 # `-lSDL2_mixer` would send emcc to its own downloading port; and with the SDL2
 # include directory only, so emcc's old SDL1 headers and the host's never come in.
-set(POPJOY_WEB_PREFIX "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "SDL built for WebAssembly")
+set(POPJOY_WEB_PREFIX "$ENV{HOME}/.cache/popjoy/web-deps/prefix" CACHE PATH "SDL built for WebAssembly")
 set(prefix "${POPJOY_WEB_PREFIX}")
 foreach(lib IN ITEMS SDL2 SDL2_image SDL2_mixer)
     if(NOT EXISTS "${prefix}/lib/lib${lib}.a")

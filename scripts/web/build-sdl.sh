@@ -3,8 +3,8 @@
 # packages (fetched by scripts/web/install-deps.sh), offline, into one prefix.
 # Only what the game uses is built: SVG and PNG pictures, WAV sounds.
 set -euo pipefail
-here="$(cd "$(dirname "$0")/../.." && pwd)"
-deps="${POPJOY_WEB_DEPS:-$here/build/web-deps}"
+# Kept outside the work tree, so a fresh clone (CI) builds SDL for the web only once.
+deps="${POPJOY_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/popjoy/web-deps}"
 src="$deps/src"
 prefix="$deps/prefix"
 jobs="${JOBS:-4}"

@@ -5,7 +5,8 @@
 # download at build time, so they are never used.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
-src_dir="${POPJOY_WEB_SRC:-$here/build/web-deps/src}"
+# Kept outside the work tree, so a fresh clone (CI) builds SDL for the web only once.
+src_dir="${POPJOY_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/popjoy/web-deps}/src"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 

@@ -6,6 +6,8 @@ set(POPJOY_BANNER_AD_UNIT "ca-app-pub-3940256099942544/6300978111" CACHE STRING 
 set(POPJOY_INTERSTITIAL_AD_UNIT "ca-app-pub-3940256099942544/1033173712" CACHE STRING "Interstitial ad unit identifier")
 set(POPJOY_PROMO_URL_1 "https://play.google.com/store/apps/details?id=com.popjoy.colouring" CACHE STRING "Store page of the first promoted app")
 set(POPJOY_PROMO_URL_2 "https://play.google.com/store/apps/details?id=com.popjoy.animalsounds" CACHE STRING "Store page of the second promoted app")
+# Kids' store rules want a grown-up's check before a store page opens; off, a link opens at once.
+set(POPJOY_PARENTAL_GATE OFF CACHE BOOL "Ask a grown-up's check before opening a store link")
 
 foreach(setting POPJOY_PROMO_URL_1 POPJOY_PROMO_URL_2)
     # https, the store host, its details path and an application id: nothing else can ride along.
@@ -23,4 +25,5 @@ set(POPJOY_SETTING_DEFINES
     POPJOY_BANNER_AD_UNIT="${POPJOY_BANNER_AD_UNIT}"
     POPJOY_INTERSTITIAL_AD_UNIT="${POPJOY_INTERSTITIAL_AD_UNIT}"
     POPJOY_PROMO_URL_1="${POPJOY_PROMO_URL_1}"
-    POPJOY_PROMO_URL_2="${POPJOY_PROMO_URL_2}")
+    POPJOY_PROMO_URL_2="${POPJOY_PROMO_URL_2}"
+    POPJOY_PARENTAL_GATE=$<BOOL:${POPJOY_PARENTAL_GATE}>)

@@ -101,7 +101,30 @@ def exit_screen():
         inst("promo_2", 575, 215, name="promosi2"),
         inst("btn_quit", 400, 390, name="btn_exitsekali"),
         inst("btn_home", 60, 60, name="btn_kembalimain"),
+    ] + gate()
+
+
+def gate():
+    """The grown-ups' check before a store link, hidden until a promotion asks for it."""
+    hidden = {"visible": False}
+    out = [
+        inst("gate_shade", 0, 0, name="gate_shade", **hidden),
+        inst("gate_card", 400, 250, name="gate_card", **hidden),
+        inst("gate_digit", 240, 165, name="gate_a", **hidden),
+        inst("gate_plus", 300, 165, name="gate_plus", **hidden),
+        inst("gate_digit", 360, 165, name="gate_b", **hidden),
+        inst("gate_equals", 420, 165, name="gate_equals", **hidden),
+        inst("gate_box", 490, 165, name="gate_box1", **hidden),
+        inst("gate_box", 560, 165, name="gate_box2", **hidden),
+        inst("gate_digit", 490, 165, name="gate_ans1", **hidden),
+        inst("gate_digit", 560, 165, name="gate_ans2", **hidden),
     ]
+    # Keys 1 to 5 over 6 to 9 and 0, as on a phone's keypad.
+    for i, digit in enumerate([1, 2, 3, 4, 5, 6, 7, 8, 9, 0]):
+        out.append(inst(f"gate_key_{digit}", 200 + 100 * (i % 5), 278 + 97 * (i // 5),
+                        name=f"gate_key{digit}", **hidden))
+    out.append(inst("gate_close", 646, 96, name="gate_close", **hidden))
+    return out
 
 
 def stretches(lab):

@@ -5,8 +5,18 @@
 
 namespace popjoy {
 
-std::filesystem::path default_assets_dir() { return POPJOY_ASSETS_DIR; }
-std::filesystem::path demo_assets_dir() { return std::filesystem::path(POPJOY_ASSETS_DIR) / "demo"; }
+std::filesystem::path default_assets_dir() {
+    // An installed game keeps its art in the data directory beside its bin/; a
+    // game run from its build tree reads the source tree's.
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "popjoy";
+        if (std::filesystem::is_regular_file(installed / "scene.json", ec)) return installed;
+    }
+    return POPJOY_ASSETS_DIR;
+}
+std::filesystem::path demo_assets_dir() { return default_assets_dir() / "demo"; }
 
 App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game)
     : m_platform(platform), m_assets(platform, assets_dir) {

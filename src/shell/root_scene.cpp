@@ -5,10 +5,11 @@
 #include "jigsaw/jigsaw_mode.hpp"
 #include "popit/popit_mode.hpp"
 #include "puzzle/puzzle_mode.hpp"
+#include "shell/parental_gate.hpp"
 
 namespace popjoy {
 
-PromoSettings PromoSettings::built_in() { return {POPJOY_PROMO_URL_1, POPJOY_PROMO_URL_2}; }
+PromoSettings PromoSettings::built_in() { return {POPJOY_PROMO_URL_1, POPJOY_PROMO_URL_2, POPJOY_PARENTAL_GATE != 0}; }
 
 namespace {
 
@@ -41,6 +42,7 @@ RootScene::RootScene(Platform& platform, AssetLibrary& assets, Stage& stage)
     m_popit = std::make_unique<PopitMode>(*this);
     m_puzzle = std::make_unique<PuzzleMode>(*this);
     m_jigsaw = std::make_unique<JigsawMode>(*this);
+    m_gate = std::make_unique<ParentalGate>(*this);
 }
 
 RootScene::~RootScene() = default;
@@ -70,6 +72,7 @@ void RootScene::check_assets() const {
     m_assets.require_instances("awal", {"btn_playmain", "btn_keluar1"});
     m_assets.require_instances("menu", {"btn_mulaipop", "btn_mulaipuzzle", "btn_mulaijigsaw", "btn_kembalimenudepan"});
     m_assets.require_instances("iklannya", {"btn_exitsekali", "btn_kembalimain", "promosi1", "promosi2"});
+    m_assets.require_instances("iklannya", ParentalGate::instances());
     const Layout& layout = m_assets.layout();
     // Screens entered by showScreen carry their label on their set-up position.
     auto at = [&](const std::string& label, int position) {
@@ -123,6 +126,7 @@ void RootScene::startup() {
 void RootScene::onKeyDown(KeyDown& event) {
     // The back key never leaves the app; only the exit screen's exit control does.
     if (event.key != Key::back) return;
+    if (m_gate->is_open()) m_gate->close();
     event.default_prevented = true;
     event.propagation_stopped = true;
 }
@@ -166,10 +170,19 @@ void RootScene::setup_iklannya() {
         show_screen("awal");
     });
     m_scene->stop();
+    m_gate->setup();
+    // With the publisher's gate on, a grown-up's check stands before every link out.
+    auto open_link = [this](const std::string* link) {
+        auto open = [this, link] { m_platform.open_url(*link, "_blank"); };
+        if (m_promos.parental_gate)
+            m_gate->ask(open);
+        else
+            open();
+    };
     iklanapps1 = m_promos.url1;
-    arm("promosi1", Input::click, "keiklan1ads", [this] { m_platform.open_url(iklanapps1, "_blank"); });
+    arm("promosi1", Input::click, "keiklan1ads", [open_link, this] { open_link(&iklanapps1); });
     iklanapps2 = m_promos.url2;
-    arm("promosi2", Input::click, "keiklan2ads", [this] { m_platform.open_url(iklanapps2, "_blank"); });
+    arm("promosi2", Input::click, "keiklan2ads", [open_link, this] { open_link(&iklanapps2); });
 }
 
 void RootScene::setup_coming_soon() {
@@ -191,6 +204,7 @@ nlohmann::json RootScene::state() const {
     if (label == "iklannya") {
         s["iklanapps1"] = iklanapps1;
         s["iklanapps2"] = iklanapps2;
+        s["gate"] = m_gate->state();
     }
     m_popit->state(label, s);
     m_puzzle->state(label, s);

@@ -40,9 +40,11 @@ class PopitMode;
 class PuzzleMode;
 class JigsawMode;
 class WinEffects;
+class ParentalGate;
 
 struct PromoSettings {
     std::string url1, url2;
+    bool parental_gate = false;  // a grown-up's check before a link opens
     static PromoSettings built_in();
 };
 
@@ -74,6 +76,8 @@ public:
     Scene& scene() { return *m_scene; }
     Stage& stage() { return m_stage; }
     const PromoSettings& promos() const { return m_promos; }
+    // Read at every click, so tests play both publisher settings in one build.
+    void set_promos(PromoSettings promos) { m_promos = std::move(promos); }
     Platform& platform() { return m_platform; }
     AssetLibrary& assets() { return m_assets; }
 
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<PopitMode> m_popit;
     std::unique_ptr<PuzzleMode> m_puzzle;
     std::unique_ptr<JigsawMode> m_jigsaw;
+    std::unique_ptr<ParentalGate> m_gate;
 };
 
 template <class T>

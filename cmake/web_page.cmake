@@ -1,0 +1,31 @@
+# The page: index.html with its script, wasm and the packed assets, in build/web/page.
+set_target_properties(popjoy PROPERTIES EXCLUDE_FROM_ALL ON)
+# The script runner stays out: a page is played by hand, and its number parsing
+# needs a newer C++ library than Emscripten 3.1.6 ships.
+add_executable(popjoy_web src/app/web_main.cpp src/app/app.cpp src/platform/web/web_platform.cpp)
+target_link_libraries(popjoy_web PRIVATE popjoy_game PkgConfig::SDL2)
+target_compile_definitions(popjoy_web PRIVATE POPJOY_ASSETS_DIR="/assets")
+set(page_shell "${CMAKE_SOURCE_DIR}/src/platform/web/shell.html")
+set_target_properties(popjoy_web PROPERTIES
+    OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page"
+    LINK_DEPENDS "${page_shell};${CMAKE_SOURCE_DIR}/src/platform/web/page.js")
+target_link_options(popjoy_web PRIVATE
+    "SHELL:--shell-file ${page_shell}"
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/page.js"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/demo"
+    -lidbfs.js
+    -sFORCE_FILESYSTEM=1
+    -sUSE_PTHREADS=1
+    # One worker per rasterising thread, started with the page: a thread made later
+    # would wait for the main thread, which waits for it.
+    -sPTHREAD_POOL_SIZE=8
+    -sINITIAL_MEMORY=134217728
+    -sALLOW_MEMORY_GROWTH=1
+    -sENVIRONMENT=web,worker
+    -sDISABLE_EXCEPTION_CATCHING=0
+    # SDL's audio resumes the browser's audio at the first touch through these; read
+    # from a file, since a '$' does not survive the generated build files.
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/src/platform/web/library_funcs.json"
+    "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
+    -sMINIFY_HTML=0)

@@ -1,0 +1,53 @@
+#pragma once
+// The SDL platform inside a browser page. A page is not an app: its progress
+// lives in the browser's persistent storage, the browser's back navigation is
+// the back key, and quitting has nothing to close, so it asks for the title.
+
+#include <memory>
+
+#include "platform/sdl/sdl_platform.hpp"
+
+namespace popjoy {
+
+class WebPlatform final : public Platform {
+public:
+    // The storage directory must already hold what the browser kept (see web_main).
+    explicit WebPlatform(SdlOptions options);
+    ~WebPlatform() override;
+
+    void poll(std::vector<PlatformEvent>& out) override;
+    void draw(const DrawList& stage) override { m_sdl.draw(stage); }
+    bool screenshot(const std::string& png_file) override { return m_sdl.screenshot(png_file); }
+    double pixel_ratio() const override { return m_sdl.pixel_ratio(); }
+    std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override {
+        return m_sdl.rasterize_svg(svg, scale, error);
+    }
+    bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override {
+        return m_sdl.load_sound(asset, wav_file, error);
+    }
+    void play_sound(const std::string& asset, float volume) override { m_sdl.play_sound(asset, volume); }
+    void stop_sounds() override { m_sdl.stop_sounds(); }
+    Storage& storage() override { return *m_storage; }
+    void open_url(const std::string& url, const std::string& target) override { m_sdl.open_url(url, target); }
+    void quit() override;
+    bool quit_requested() const override { return false; }
+    void trace(const std::string& text) override { m_sdl.trace(text); }
+    double random() override { return m_sdl.random(); }
+    AdExtension& ads() override { return m_sdl.ads(); }
+    void set_tick(std::uint64_t tick) override { m_sdl.set_tick(tick); }
+    EventLog& log() override { return m_sdl.log(); }
+
+    // True once after the game asked to quit: the page shows the title instead.
+    bool take_title_request();
+
+private:
+    SdlPlatform m_sdl;
+    std::unique_ptr<Storage> m_storage;
+    bool m_title_wanted = false;
+};
+
+// Mounts the browser's persistent storage on `dir` and loads what it kept,
+// then calls `ready` (from the browser's event loop, later).
+void mount_persistent_storage(const char* dir, void (*ready)());
+
+}  // namespace popjoy

@@ -53,11 +53,12 @@ void drop_at(Game& game, int k, double x, double y) {
     game.run("release");
 }
 
-void place(Game& game, int k) {
+// Lifts piece K onto its place and waits for the next piece's pop-in.
+void place(Game& game, int k, int settle = pop_in_ticks) {
     DisplayObject& p = object(game, "tempatpc" + str(k));
     game.run("press pc" + str(k));
     game.run("move " + std::to_string(p.x) + " " + std::to_string(p.y)).run("release");
-    game.wait(pop_in_ticks);
+    game.wait(settle);
 }
 
 // Every piece to its place, in the order the level shows them.
@@ -173,15 +174,38 @@ TEST(SlotPuzzle, the_random_levels_draw_either_piece_first_and_show_both_at_the_
     }
 }
 
-TEST(SlotPuzzle, a_seed_replays_the_draw) {
-    std::vector<int> runs[2];
-    for (auto& run : runs)
-        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+TEST(SlotPuzzle, the_draw_comes_from_the_platform_so_a_seed_replays_it) {
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(static_cast<int>(seed));
+        HeadlessOptions o;
+        o.seed = seed;
+        double r = HeadlessPlatform(o).random();  // the first number the game will draw
+        int expected = static_cast<int>(r * 4) < 2 ? 1 : 2;
+        for (int run = 0; run < 2; ++run) {
             Game game = seeded(seed);
             enter(game, 1);
-            run.push_back(state(game)["indipuzzle_1"]);
+            EXPECT_EQ(state(game)["indipuzzle_1"], expected);
         }
-    EXPECT_EQ(runs[0], runs[1]);
+    }
+}
+
+TEST(SlotPuzzle, the_snap_size_is_applied_once_and_a_running_pop_in_ends_at_its_own_scale) {
+    Game game;
+    enter(game, 3);
+    place(game, 1);
+    place(game, 2);
+    place(game, 3, 20);
+    // pc4 is still popping in: caught in its overshoot, it snaps to its size...
+    DisplayObject& piece = object(game, "pc4");
+    ASSERT_GT(piece.scale_x, 1.05);
+    DisplayObject& spot = object(game, "tempatpc4");
+    game.run("press pc4").run("move " + std::to_string(spot.x) + " " + std::to_string(spot.y)).run("release");
+    EXPECT_NEAR(piece.width(), 209.55, 1e-6);
+    EXPECT_NEAR(piece.height(), 149.55, 1e-6);
+    // ...and the pop-in goes on to scale 1.
+    game.wait(pop_in_ticks);
+    EXPECT_EQ(piece.scale_x, 1);
+    EXPECT_EQ(piece.scale_y, 1);
 }
 
 TEST(SlotPuzzle, a_piece_whose_transparent_corner_lies_over_its_place_misses) {

@@ -474,8 +474,8 @@ def rainbow():
 
 
 def duck():
-    out = [body(smooth([(40, 180), (120, 150), (300, 150), (380, 110), (350, 200), (300, 280), (100, 280), (40, 230)], 0.3),
-                "#FFE680", "#FFB22E"),
+    out = [body(smooth([(40, 190), (110, 150), (220, 150), (290, 110), (350, 40), (390, 60), (372, 190), (320, 282),
+                        (100, 282), (40, 240)], 0.3), "#FFE680", "#FFB22E"),
            body(circle(140, 100, 78), "#FFE680", "#FFB22E"),
            part(smooth([(40, 96), (0, 116), (44, 128), (86, 118)], 0.3), "#FF9F43", "#D9782A", 3),
            part(smooth([(190, 190), (300, 170), (280, 240), (210, 240)], 0.3), "#FFD04D", "#FFB22E", 3),
@@ -485,7 +485,7 @@ def duck():
 
 
 def flower():
-    out = [part(rrect(192, 170, 16, 130, 8), "#5DBB46", "#3C9A3A", 2),
+    out = [body(rrect(192, 170, 16, 130, 8), "#5DBB46", "#3C9A3A"),
            body(ellipse(140, 250, 50, 20, rot=-30), "#8BD45A", "#5DBB46"),
            body(ellipse(260, 250, 50, 20, rot=30), "#8BD45A", "#5DBB46")]
     cols = ["#FF7EB6", "#FF9FC8"]
@@ -493,7 +493,7 @@ def flower():
         a = math.radians(-90 + 60 * i)
         out.append(body(ellipse(200 + 74 * math.cos(a), 112 + 64 * math.sin(a), 56, 46, rot=60 * i - 90),
                         cols[i % 2], "#FF6BA8"))
-    out += [part(circle(200, 112, 50), "#FECA57", "#FFB22E", 3), shine(186, 90, 20, 10, -20, 0.5)]
+    out += [body(circle(200, 112, 50), "#FFE07A", "#FECA57"), shine(186, 90, 20, 10, -20, 0.5)]
     out += eye(182, 108, 8) + eye(218, 108, 8)
     out += [part(crescent(200, 124, 14, 10, 4), INK)]
     return out

@@ -5,8 +5,11 @@
 
 #include <set>
 
+#include <fstream>
+
 #include "game.hpp"
 #include "puzzle/puzzle_mode.hpp"
+#include "test_util.hpp"
 
 using namespace popjoy;
 using test::Game;
@@ -392,5 +395,31 @@ TEST(SlotPuzzle, every_level_can_be_won_by_placing_its_pieces) {
         win(game, n);
         EXPECT_EQ(state(game)["indibenar_" + str(n)], slot_level(n).pieces);
         EXPECT_TRUE(object(game, "btnnextcp_" + str(n)).visible);
+    }
+}
+
+TEST(SlotPuzzle, a_level_screen_missing_what_it_relies_on_stops_start_up) {
+    struct Case {
+        std::string screen, name;
+    };
+    for (const auto& [screen, name] : {Case{"cp9", "tempatpc2"}, Case{"cp10", "mc_intersitial13"},
+                                       Case{"cp1", "btnnextcp_1"}, Case{"cp18", "efek_menang"}}) {
+        SCOPED_TRACE(screen + " " + name);
+        test::ScratchDir dir;
+        std::filesystem::copy(default_assets_dir(), dir.path() / "assets", std::filesystem::copy_options::recursive);
+        std::filesystem::path file = dir.path() / "assets" / "scene.json";
+        nlohmann::json scene = nlohmann::json::parse(test::read_file(file));
+        for (auto& stretch : scene["stretches"])
+            if (stretch["note"] == screen)
+                for (auto& i : stretch["instances"])
+                    if (i.value("name", "") == name) i["name"] = name + "_gone";
+        std::ofstream(file, std::ios::trunc) << scene.dump();
+        HeadlessPlatform platform;
+        try {
+            App app(platform, dir.path() / "assets");
+            ADD_FAILURE() << "started without it";
+        } catch (const AssetError& e) {
+            EXPECT_EQ(std::string(e.what()), "assets/scene.json: screen '" + screen + "' has no instance '" + name + "'");
+        }
     }
 }

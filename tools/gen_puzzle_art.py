@@ -98,16 +98,6 @@ def smooth(pts, k=0.25, n=6):
     return out
 
 
-def heart(cx, cy, s, n=96):
-    out = []
-    for i in range(n):
-        t = 2 * math.pi * i / n
-        x = 16 * math.sin(t) ** 3
-        y = -(13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t))
-        out.append((cx + x * s, cy + y * s))
-    return out
-
-
 def band(cx, cy, r0, r1, a0, a1, n=60):
     """A ring segment between radii r0 < r1, angles in degrees."""
     outer = ellipse(cx, cy, r1, r1, n=n, a0=a0, a1=a1)
@@ -230,7 +220,7 @@ class Svg:
     def paint(self, fill, dx, dy):
         if isinstance(fill, str):
             return fill
-        kind, x1, y1, x2, y2, stops = fill
+        _, x1, y1, x2, y2, stops = fill
         gid = f"g{len(self.defs)}"
         st = "".join(f'<stop offset="{fmt(o)}" stop-color="{c}"/>' for o, c in stops)
         self.defs.append(f'<linearGradient id="{gid}" x1="{fmt(x1 - dx)}" y1="{fmt(y1 - dy)}" x2="{fmt(x2 - dx)}" '

@@ -636,7 +636,7 @@ CELEBRATION = ["#FF6B6B", "#FF9F43", "#FECA57", "#1DD1A1", "#48DBFB", "#5F7CFF",
 
 
 def sparkles():
-    """Where the stars of the celebration come to rest: around the stage's edges."""
+    """Where the celebration's stars come to rest: around the stage's edges."""
     spots = []
     for i in range(12):
         x = 40 + 720 * i / 11
@@ -648,18 +648,12 @@ def sparkles():
     return spots
 
 
-def celebration_svg(t, twinkle=None):
-    """Stars burst from the middle (t from 0 to 1) and then twinkle where they rest."""
-    svg = Svg(-400, -240, 800, 480)
-    for i, (x, y) in enumerate(sparkles()):
-        px, py = x - 400, y - 240
-        cx, cy = px * t, py * t
-        size = 12 + 10 * t
-        if twinkle is not None:
-            size = 22 * (1.15 if (i + twinkle) % 2 else 0.85)
-        col = CELEBRATION[i % len(CELEBRATION)]
-        svg.add(star(cx, cy, size + 4, (size + 4) * 0.5, rot=-90 + i * 17), WHITE, opacity=0.9)
-        svg.add(star(cx, cy, size, size * 0.5, rot=-90 + i * 17), col)
+def star_svg(colour):
+    svg = Svg(-30, -30, 60, 60)
+    svg.add(star(0, 2, 27, 14), INK, opacity=0.2)
+    svg.add(star(0, 0, 27, 14), WHITE)
+    svg.add(star(0, 0, 21, 10.5), colour)
+    svg.add(ellipse(-5, -6, 5, 3, rot=-30, n=20), WHITE, opacity=0.6)
     return svg.text()
 
 
@@ -682,14 +676,12 @@ def main():
     write("cp_papan_4", board_svg(QUAD_W + 40, QUAD_H + 40))
     write("cp_nampan", tray_svg(240, 190))
     write("cp_btn_next", next_svg())
-    for i, t in enumerate((0.15, 0.35, 0.55, 0.75, 0.9, 1.0), 1):
-        write(f"cp_menang_{i}", celebration_svg(t))
-    write("cp_menang_t1", celebration_svg(1, 0))
-    write("cp_menang_t2", celebration_svg(1, 1))
-    # Rests empty on frame 1 until the level starts it; a burst, a few seconds of twinkling, then still.
-    frames = [None] + [f"cp_menang_{i}" for i in range(1, 7) for _ in range(4)]
-    frames += (["cp_menang_t1"] * 10 + ["cp_menang_t2"] * 10) * 8 + ["cp_menang_t1"]
-    clips = {"cp_efek_menang": {"frames": frames, "stops": [1]}}
+    for i, colour in enumerate(CELEBRATION, 1):
+        write(f"cp_bintang_{i}", star_svg(colour))
+    # Code moves the stars (CpEfekMenang); the layout gives their frames and resting places.
+    stars = [{"symbol": f"cp_bintang_{i % len(CELEBRATION) + 1}", "x": x - 400, "y": y - 240}
+             for i, (x, y) in enumerate(sparkles())]
+    clips = {"cp_efek_menang": {"frames": [None] * 240, "stops": [1], "children": stars}}
     CLIPS.write_text("{\"clips\": {\n" + ",\n".join(f" {json.dumps(k)}: {json.dumps(v)}" for k, v in clips.items()) + "\n}}\n")
     print(f"wrote {written} pictures to {ART.relative_to(ROOT)}")
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ads/interstitial_slot.hpp"
+#include "puzzle/efek_menang.hpp"
 #include "shell/root_scene.hpp"
 
 namespace popjoy {
@@ -28,7 +29,9 @@ int level_on(const std::string& label) {
 
 }  // namespace
 
-PuzzleMode::PuzzleMode(RootScene& root) : m_root(root) {}
+PuzzleMode::PuzzleMode(RootScene& root) : m_root(root) {
+    root.assets().define_class(CpEfekMenang::symbol_name, [] { return std::make_unique<CpEfekMenang>(); });
+}
 
 void PuzzleMode::bind(Scene& scene) {
     for (int n = 1; n <= slot_level_count; ++n)

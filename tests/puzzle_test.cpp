@@ -228,8 +228,8 @@ TEST(SlotPuzzle, a_piece_whose_transparent_corner_lies_over_its_place_misses) {
         }
     ASSERT_TRUE(corner) << "the piece has a transparent corner";
     game.clear_log();
-    game.run("press pc1").run("move " + std::to_string(spot.x - corner->first) + " " +
-                              std::to_string(spot.y - corner->second));
+    game.run("press pc1")
+        .run("move " + std::to_string(spot.x - corner->first) + " " + std::to_string(spot.y - corner->second));
     EXPECT_TRUE(boxes_overlap(piece, spot)) << "the boxes overlap; the shape does not cover the place";
     game.run("release");
     EXPECT_EQ(sounds(game), (std::vector<std::string>{"s_balon", "tidako"}));
@@ -419,7 +419,8 @@ TEST(SlotPuzzle, a_level_screen_missing_what_it_relies_on_stops_start_up) {
             App app(platform, dir.path() / "assets");
             ADD_FAILURE() << "started without it";
         } catch (const AssetError& e) {
-            EXPECT_EQ(std::string(e.what()), "assets/scene.json: screen '" + screen + "' has no instance '" + name + "'");
+            EXPECT_EQ(std::string(e.what()),
+                      "assets/scene.json: screen '" + screen + "' has no instance '" + name + "'");
         }
     }
 }

@@ -18,7 +18,9 @@ std::string suffixed(std::string_view stem, int n) { return std::string(stem) + 
 std::string pc(int k) { return numbered("pc", k); }
 std::string tempat(int k) { return numbered("tempatpc", k); }
 std::string btn_menucp(int n) { return suffixed("btn_menucp", n); }
-std::string btnnextcp(int n) { return numbered("btnnextcp_", n); }
+std::string btnnextcp(int n) { return suffixed("btnnextcp", n); }
+std::string keangkatpc(int k, int n) { return of_level(numbered("keangkatpc", k), n); }
+std::string kelepaspc(int k, int n) { return of_level(numbered("kelepaspc", k), n); }
 
 // The level whose screen is shown, 0 off the slot puzzle.
 int level_on(const std::string& label) {
@@ -58,6 +60,12 @@ void PuzzleMode::appear(DisplayObject* piece) {
     m_root.stage().pop_in(piece, 1, 2);
 }
 
+void PuzzleMode::appear_at_the_point(DisplayObject* piece) {
+    piece->x = appearance_x;
+    piece->y = appearance_y;
+    appear(piece);
+}
+
 void PuzzleMode::setup(int n) {
     const SlotLevel& row = slot_level(n);
     LevelState& s = state_of(n);
@@ -74,8 +82,8 @@ void PuzzleMode::setup(int n) {
         DisplayObject* p = piece(k);
         s.awal_x[static_cast<std::size_t>(k - 1)] = p->x;
         s.awal_y[static_cast<std::size_t>(k - 1)] = p->y;
-        m_root.arm(pc(k), Input::press, of_level(numbered("keangkatpc", k), n), [this, n, k] { keangkat(n, k); });
-        m_root.arm(pc(k), Input::release, of_level(numbered("kelepaspc", k), n), [this, n, k] { kelepas(n, k); });
+        m_root.arm(pc(k), Input::press, keangkatpc(k, n), [this, k] { keangkat(k); });
+        m_root.arm(pc(k), Input::release, kelepaspc(k, n), [this, n, k] { kelepas(n, k); });
         if (row.order == PieceOrder::sequential && k == 1) m_root.stage().pop_in(p, 1, 2);
     }
     // A finger lifted anywhere else still drops the piece it drags (over a placed
@@ -93,23 +101,12 @@ void PuzzleMode::randomindikator(int n) {
     int d = static_cast<int>(std::floor(m_root.platform().random() * 4));
     LevelState& s = state_of(n);
     s.indipuzzle = d < 2 ? 1 : 2;
-    DisplayObject* first = piece(s.indipuzzle);
-    first->visible = true;
-    first->x = appearance_x;
-    first->y = appearance_y;
-    m_root.stage().pop_in(first, 1, 2);
+    appear_at_the_point(piece(s.indipuzzle));
 }
 
-void PuzzleMode::tampilpuzzle(int n) {
-    DisplayObject* other = piece(state_of(n).indipuzzle == 1 ? 2 : 1);
-    other->visible = true;
-    other->x = appearance_x;
-    other->y = appearance_y;
-    m_root.stage().pop_in(other, 1, 2);
-}
+void PuzzleMode::tampilpuzzle(int n) { appear_at_the_point(piece(state_of(n).indipuzzle == 1 ? 2 : 1)); }
 
-void PuzzleMode::keangkat(int n, int k) {
-    (void)n;
+void PuzzleMode::keangkat(int k) {
     DisplayObject* p = piece(k);
     m_root.suarabalon();
     // The piece's anchor goes under the finger and stays there; the drag has no bounds.
@@ -147,8 +144,8 @@ void PuzzleMode::kelepas(int n, int k) {
         p->set_height(snap->height);
     }
     // Placed for good: it can never be lifted or dropped again.
-    p->disarm(Input::press, of_level(numbered("keangkatpc", k), n));
-    p->disarm(Input::release, of_level(numbered("kelepaspc", k), n));
+    p->disarm(Input::press, keangkatpc(k, n));
+    p->disarm(Input::release, kelepaspc(k, n));
     menangcp(n);
 }
 

@@ -26,8 +26,8 @@ public:
 
     // Per-level state, reset by the level's set-up action on every entry.
     struct LevelState {
-        int indibenar = 0;   // pieces placed so far
-        int indipuzzle = 0;  // random-order levels: the piece the draw showed first
+        int indibenar = 0;                                  // pieces placed so far
+        int indipuzzle = 0;                                 // random-order levels: the piece the draw showed first
         std::array<double, max_pieces> awal_x{}, awal_y{};  // start positions, read at set-up
     };
     const LevelState& level(int n) const { return m_levels[static_cast<std::size_t>(n)]; }
@@ -36,13 +36,14 @@ private:
     void setup(int n);
     void randomindikator(int n);
     void tampilpuzzle(int n);
-    void keangkat(int n, int k);
+    void keangkat(int k);
     void kelepas(int n, int k);
     void menangcp(int n);
     void kebtnnextcp(int n);
     void kemenucp(int n);
     void munculintersitial(int n);
-    void appear(DisplayObject* piece);
+    void appear(DisplayObject* piece);               // made visible and popped in
+    void appear_at_the_point(DisplayObject* piece);  // the random-order levels' appearance point
     DisplayObject* piece(int k) const;
     LevelState& state_of(int n) { return m_levels[static_cast<std::size_t>(n)]; }
 

@@ -2,6 +2,7 @@
 // The eighteen slot puzzle levels, one row each; N counts from 1 as the
 // screen labels do. Pieces, places and their pictures are layout.
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -30,17 +31,16 @@ struct SlotLevel {
 constexpr int slot_level_count = 18;
 constexpr int max_pieces = 4;
 
-namespace detail {
-constexpr std::optional<SnapSize> none = std::nullopt;
+// The two snap sizes of the table, and none: a piece that keeps its own size.
 constexpr SnapSize wide{204.4, 147.65};
 constexpr SnapSize wider{209.55, 149.55};
-}  // namespace detail
+constexpr std::optional<SnapSize> keep{};
 
 constexpr std::array<SlotLevel, slot_level_count> slot_levels = {{
-    {"cp1", 2, PieceOrder::random, {detail::wide, detail::none, detail::none, detail::none}, "", "cp2"},
-    {"cp2", 2, PieceOrder::random, {detail::wide, detail::wider, detail::none, detail::none}, "", "cp3"},
-    {"cp3", 4, PieceOrder::sequential, {detail::none, detail::none, detail::none, detail::wider}, "mc_intersitial11", "cp4"},
-    {"cp4", 4, PieceOrder::sequential, {detail::none, detail::none, detail::none, detail::wider}, "", "cp5"},
+    {"cp1", 2, PieceOrder::random, {wide}, "", "cp2"},
+    {"cp2", 2, PieceOrder::random, {wide, wider}, "", "cp3"},
+    {"cp3", 4, PieceOrder::sequential, {keep, keep, keep, wider}, "mc_intersitial11", "cp4"},
+    {"cp4", 4, PieceOrder::sequential, {keep, keep, keep, wider}, "", "cp5"},
     {"cp5", 4, PieceOrder::sequential, {}, "", "cp6"},
     {"cp6", 4, PieceOrder::sequential, {}, "", "cp7"},
     {"cp7", 4, PieceOrder::sequential, {}, "mc_intersitial12", "cp8"},
@@ -56,6 +56,11 @@ constexpr std::array<SlotLevel, slot_level_count> slot_levels = {{
     {"cp17", 4, PieceOrder::sequential, {}, "mc_intersitial15", "cp18"},
     {"cp18", 4, PieceOrder::sequential, {}, "", "cp4"},  // play goes on from level 4, not level 1
 }};
+
+// A random-order level has two pieces, a sequential one four.
+static_assert(std::ranges::all_of(slot_levels, [](const SlotLevel& level) {
+    return level.pieces == (level.order == PieceOrder::random ? 2 : max_pieces);
+}));
 
 // Where both pieces of a random-order level are shown, in stage units.
 constexpr double appearance_x = 373.8;

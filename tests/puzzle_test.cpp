@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <fstream>
+#include <set>
 
 #include "game.hpp"
 #include "puzzle/puzzle_mode.hpp"
@@ -44,7 +43,7 @@ std::vector<std::string> sounds(const Game& game) {
 DisplayObject& object(const Game& game, const std::string& name) {
     DisplayObject* o = game.object(name);
     EXPECT_TRUE(o) << name;
-    static Container none;
+    static Container none;  // a failed lookup goes on against nothing rather than crash the suite
     return o ? *o : none;
 }
 

@@ -94,7 +94,7 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
              {"touch btn_mulaipop", "menupop", 1},
              {"tap btn_segera", "menu", 0},  // a mode's menu control hides it
              {"touch btn_mulaipuzzle", "cp1", 0},
-             {"tap btn_segera", "menu", 0},
+             {"tap btn_menucp_1", "menu", 0},
              {"touch btn_mulaijigsaw", "m_js1", 1},
              {"tap btn_kembalimenujigsaw1", "menu", 0},
              {"touch btn_kembalimenudepan", "awal", 1},  // a new banner in place of the old

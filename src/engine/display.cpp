@@ -90,11 +90,9 @@ void DisplayObject::fire(const Event& event) {
 }
 
 Transform DisplayObject::world() const {
-    std::vector<const DisplayObject*> chain;
-    for (const DisplayObject* o = this; o; o = o->m_parent) chain.push_back(o);
-    Transform t;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) t = t.then_child((*it)->x, (*it)->y, (*it)->scale_x, (*it)->scale_y);
-    return t;
+    // Up the parents by recursion, not into a list: a drag asks for it at every pointer move.
+    Transform parent = m_parent ? m_parent->world() : Transform{};
+    return parent.then_child(x, y, scale_x, scale_y);
 }
 
 std::optional<Rect> DisplayObject::stage_bounds() const {

@@ -1,6 +1,7 @@
 #include "engine/stage.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace popjoy {
 
@@ -72,10 +73,20 @@ bool Stage::shape_contains(DisplayObject* object, double stage_x, double stage_y
 void Stage::dispatch(DisplayObject* target, Event event) {
     if (!target) target = m_root.get();
     event.target = target->id();
-    std::vector<std::uint64_t> path;
-    for (DisplayObject* o = target; o; o = o->parent()) path.push_back(o->id());
-    for (std::uint64_t id : path)
-        if (DisplayObject* o = lookup(id)) o->fire(event);
+    // The path is fixed before any handler runs. Pointer moves take this road
+    // many times a frame, so a shallow tree's path stays off the heap.
+    constexpr std::size_t near_depth = 16;
+    std::array<std::uint64_t, near_depth> near;
+    std::vector<std::uint64_t> far;
+    std::size_t depth = 0;
+    for (DisplayObject* o = target; o; o = o->parent(), ++depth) {
+        if (depth < near_depth)
+            near[depth] = o->id();
+        else
+            far.push_back(o->id());
+    }
+    for (std::size_t i = 0; i < depth; ++i)
+        if (DisplayObject* o = lookup(i < near_depth ? near[i] : far[i - near_depth])) o->fire(event);
 }
 
 void Stage::follow_drag() {

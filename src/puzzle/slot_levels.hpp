@@ -1,0 +1,71 @@
+#pragma once
+// The eighteen slot puzzle levels, one row each; N counts from 1 as the
+// screen labels do. Pieces, places and their pictures are layout.
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace popjoy {
+
+enum class PieceOrder {
+    random,      // two pieces, a draw picks the first; both appear at one point
+    sequential,  // four pieces, pc1 to pc4, each where the layout puts it
+};
+
+// The display size a piece takes when it snaps into its place.
+struct SnapSize {
+    double width, height;
+};
+
+struct SlotLevel {
+    std::string_view screen;
+    int pieces;
+    PieceOrder order;
+    std::array<std::optional<SnapSize>, 4> snap;  // by piece, pc1 first; none keeps its own size
+    std::string_view slot;                        // interstitial asked on next and back; empty for none
+    std::string_view next;
+};
+
+constexpr int slot_level_count = 18;
+constexpr int max_pieces = 4;
+
+// The two snap sizes of the table, and none: a piece that keeps its own size.
+constexpr SnapSize wide{204.4, 147.65};
+constexpr SnapSize wider{209.55, 149.55};
+constexpr std::optional<SnapSize> keep{};
+
+constexpr std::array<SlotLevel, slot_level_count> slot_levels = {{
+    {"cp1", 2, PieceOrder::random, {wide}, "", "cp2"},
+    {"cp2", 2, PieceOrder::random, {wide, wider}, "", "cp3"},
+    {"cp3", 4, PieceOrder::sequential, {keep, keep, keep, wider}, "mc_intersitial11", "cp4"},
+    {"cp4", 4, PieceOrder::sequential, {keep, keep, keep, wider}, "", "cp5"},
+    {"cp5", 4, PieceOrder::sequential, {}, "", "cp6"},
+    {"cp6", 4, PieceOrder::sequential, {}, "", "cp7"},
+    {"cp7", 4, PieceOrder::sequential, {}, "mc_intersitial12", "cp8"},
+    {"cp8", 4, PieceOrder::sequential, {}, "", "cp9"},
+    {"cp9", 4, PieceOrder::sequential, {}, "", "cp10"},
+    {"cp10", 4, PieceOrder::sequential, {}, "mc_intersitial13", "cp11"},
+    {"cp11", 4, PieceOrder::sequential, {}, "", "cp12"},
+    {"cp12", 4, PieceOrder::sequential, {}, "", "cp13"},
+    {"cp13", 4, PieceOrder::sequential, {}, "", "cp14"},
+    {"cp14", 4, PieceOrder::sequential, {}, "mc_intersitial14", "cp15"},
+    {"cp15", 4, PieceOrder::sequential, {}, "", "cp16"},
+    {"cp16", 4, PieceOrder::sequential, {}, "", "cp17"},
+    {"cp17", 4, PieceOrder::sequential, {}, "mc_intersitial15", "cp18"},
+    {"cp18", 4, PieceOrder::sequential, {}, "", "cp4"},  // play goes on from level 4, not level 1
+}};
+
+// A random-order level has two pieces, a sequential one four.
+static_assert(std::ranges::all_of(slot_levels, [](const SlotLevel& level) {
+    return level.pieces == (level.order == PieceOrder::random ? 2 : max_pieces);
+}));
+
+// Where both pieces of a random-order level are shown, in stage units.
+constexpr double appearance_x = 373.8;
+constexpr double appearance_y = 209.75;
+
+constexpr const SlotLevel& slot_level(int n) { return slot_levels[static_cast<std::size_t>(n - 1)]; }
+
+}  // namespace popjoy

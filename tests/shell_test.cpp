@@ -110,8 +110,8 @@ TEST(Menu, mode_controls_act_on_touch_begin_and_lead_to_their_modes) {
 
 TEST(Menu, a_screen_not_yet_built_shows_its_scenery_and_leads_back_to_the_menu) {
     Game game;
-    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaijigsaw");
-    EXPECT_EQ(game.screen(), "m_js1");
+    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipop");
+    EXPECT_EQ(game.screen(), "menupop");
     ASSERT_TRUE(game.object("soon_sign"));
     game.tap("btn_segera");
     EXPECT_EQ(game.screen(), "menu");

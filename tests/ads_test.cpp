@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/interstitial_slot.hpp"
+#include "platform/ads/simulated_ads.hpp"
 #include "game.hpp"
 
 using namespace popjoy;
@@ -109,6 +110,72 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
     EXPECT_EQ(ad_calls(game, "createAdView").size(), 3u);
     EXPECT_EQ(ad_calls(game, "banner.release").size(), 2u) << "every replaced banner is hidden and let go";
 }
+
+// A child may leave the title before its banner is handed over: the banner then
+// takes the wish of the screen shown by the time it comes, never the title's.
+struct LateBanner {
+    std::vector<std::string> lines;  // from the title
+    std::string screen;
+    int banners;
+};
+
+void PrintTo(const LateBanner& c, std::ostream* os) { *os << c.screen; }
+
+class Ads_late_banner : public testing::TestWithParam<LateBanner> {};
+
+// The two plays that found it, as they were typed.
+TEST(Ads, leaving_the_title_within_the_hand_over_time_leaves_no_banner) {
+    for (std::string leave : {"tap btn_keluar1", "tap btn_playmain\nwait 1\ntouch btn_mulaipuzzle"}) {
+        SCOPED_TRACE(leave);
+        Game game = with_ads("simulated");
+        game.launch().wait(68);
+        std::istringstream lines(leave);
+        for (std::string line; std::getline(lines, line);) game.run(line);
+        game.wait(40);
+        EXPECT_EQ(banners_drawn(game), 0);
+        EXPECT_TRUE(ad_calls(game, "banner.show").empty());
+        EXPECT_EQ(ad_calls(game, "banner.setViewParams").size(), 1u) << "handed over meanwhile";
+    }
+}
+
+TEST_P(Ads_late_banner, follows_the_screen_shown_by_then_at_every_hand_over_delay) {
+    const LateBanner& c = GetParam();
+    Game game = with_ads("simulated");
+    auto& ads = dynamic_cast<SimulatedAds&>(game.platform().ads());
+    game.launch().wait(67);
+    for (int delay = 0; delay <= 40; ++delay) {
+        SCOPED_TRACE("hand-over after " + std::to_string(delay) + " ticks");
+        ads.set_view_ticks(static_cast<std::uint64_t>(delay));
+        if (delay == 0) {
+            game.wait(1);  // the intro's end enters the title
+        } else {
+            // Entered again as the intro enters it, inside a tick: the play control has
+            // just begun to grow and the new banner is on its way.
+            game.app().scene().show_screen("awal");
+            game.app().stage().animator().step();
+        }
+        ASSERT_EQ(game.screen(), "awal");
+        AdId before = game.root().ads().adView();
+        for (const std::string& line : c.lines) game.run(line);
+        game.wait(delay + 22);  // handed over, then loaded
+        ASSERT_EQ(game.screen(), c.screen);
+        ASSERT_NE(game.root().ads().adView(), before) << "handed over";
+        ASSERT_EQ(banners_drawn(game), c.banners);
+        if (c.banners == 0) {
+            game.root().ads().bannershow();  // kept hidden until a screen shows it
+            ASSERT_EQ(banners_drawn(game), 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ads, Ads_late_banner,
+    testing::Values(LateBanner{{"tap btn_keluar1"}, "iklannya", 0},
+                    LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipuzzle"}, "cp1", 0},
+                    LateBanner{{"tap btn_playmain"}, "menu", 1},
+                    LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipop"}, "menupop", 1},
+                    LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaijigsaw"}, "m_js1", 1}),
+    [](const testing::TestParamInfo<LateBanner>& p) { return p.param.screen; });
 
 TEST(Ads, banner_failures_are_traced_once_and_the_game_goes_on) {
     {

@@ -38,6 +38,8 @@ public:
     SimulatedAds(EventLog& log, Platform& platform, SimulatedAdsOptions options = {}, std::string art_dir = {});
 
     std::string mode() const override { return m_options.mode; }
+    // For tests that try every hand-over time within one run.
+    void set_view_ticks(std::uint64_t ticks) { m_options.view_ticks = ticks; }
     bool is_supported() override { return true; }
     bool is_platform_supported(AdPlatform) override { return true; }
     void setup(AdPlatform platform) override;

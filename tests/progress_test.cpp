@@ -142,3 +142,17 @@ TEST(ProgressFiles, storage_refuses_names_that_could_leave_its_folder) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "p1.txt"));
     EXPECT_TRUE(storage.write("p1.txt", "1"));
 }
+
+TEST(ProgressFiles, storage_without_a_folder_writes_nowhere) {
+    test::ScratchDir cwd;
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    FileStorage storage("");
+    std::string error;
+    EXPECT_FALSE(storage.write("p1.txt", "0", &error));
+    EXPECT_EQ(error, "no storage folder");
+    EXPECT_FALSE(storage.exists("p1.txt"));
+    EXPECT_FALSE(storage.read("p1.txt"));
+    std::filesystem::current_path(was);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+}

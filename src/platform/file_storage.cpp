@@ -26,6 +26,12 @@ bool refuse(std::string_view file, std::string* error) {
     return false;
 }
 
+// An empty folder would mean the working directory: never write there by accident.
+bool no_folder(std::string* error) {
+    if (error) *error = "no storage folder";
+    return false;
+}
+
 bool fail(std::string* error, const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
@@ -46,7 +52,7 @@ bool write_all(int fd, std::string_view content) {
 }  // namespace
 
 bool FileStorage::exists(std::string_view file) {
-    if (!is_safe_file_name(file)) return false;
+    if (!is_safe_file_name(file) || m_dir.empty()) return false;
     std::error_code ec;
     return fs::exists(m_dir / file, ec);
 }
@@ -54,6 +60,10 @@ bool FileStorage::exists(std::string_view file) {
 std::optional<std::string> FileStorage::read(std::string_view file, std::string* error) {
     if (!is_safe_file_name(file)) {
         refuse(file, error);
+        return std::nullopt;
+    }
+    if (m_dir.empty()) {
+        no_folder(error);
         return std::nullopt;
     }
     int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_CLOEXEC);
@@ -82,6 +92,7 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
 // old one: a crash at any point leaves either the old or the new content.
 bool FileStorage::write(std::string_view file, std::string_view content, std::string* error) {
     if (!is_safe_file_name(file)) return refuse(file, error);
+    if (m_dir.empty()) return no_folder(error);
     fs::path target = m_dir / file;
     fs::path temp = m_dir / (std::string(file) + ".tmp");
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -109,6 +120,27 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
         ::close(dir);
     }
     if (m_on_saved) m_on_saved(file, content);
+    return true;
+}
+
+bool MemoryStorage::exists(std::string_view file) { return is_safe_file_name(file) && m_files.count(file) > 0; }
+
+std::optional<std::string> MemoryStorage::read(std::string_view file, std::string* error) {
+    if (!is_safe_file_name(file)) {
+        refuse(file, error);
+        return std::nullopt;
+    }
+    auto it = m_files.find(file);
+    if (it == m_files.end()) {
+        if (error) *error = "cannot open: no such file";
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool MemoryStorage::write(std::string_view file, std::string_view content, std::string* error) {
+    if (!is_safe_file_name(file)) return refuse(file, error);
+    m_files.insert_or_assign(std::string(file), std::string(content));
     return true;
 }
 

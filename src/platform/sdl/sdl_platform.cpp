@@ -47,13 +47,18 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
             dir = pref;
             SDL_free(pref);
         } else {
-            trace(std::string("no private storage: ") + SDL_GetError());
+            trace(std::string("no private storage: ") + SDL_GetError() + "; progress is kept in memory only");
         }
     }
-    m_storage = std::make_unique<FileStorage>(dir);
-    m_storage->on_saved([this](std::string_view file, std::string_view content) {
-        m_log.record("save", {{"file", file}, {"content", content}});
-    });
+    if (dir.empty()) {
+        m_storage = std::make_unique<MemoryStorage>();
+    } else {
+        auto files = std::make_unique<FileStorage>(dir);
+        files->on_saved([this](std::string_view file, std::string_view content) {
+            m_log.record("save", {{"file", file}, {"content", content}});
+        });
+        m_storage = std::move(files);
+    }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
         Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) == 0) {

@@ -60,7 +60,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     std::unique_ptr<Canvas> m_canvas;
-    std::unique_ptr<FileStorage> m_storage;
+    std::unique_ptr<Storage> m_storage;
     std::unique_ptr<AdExtension> m_ads;
     std::mt19937_64 m_random;
     bool m_audio = false;

@@ -19,13 +19,18 @@ Game with_ads(const std::string& mode) {
     return Game(o);
 }
 
-// Banners the ad backend draws over the stage right now.
+// Banners the ad backend draws over the stage right now; each must sit where
+// the banner belongs, centred at the top.
 int banners_drawn(Game& game) {
     DrawList out;
     game.platform().ads().overlay(out);
     int n = 0;
-    for (const DrawItem& item : out)
-        if (!item.fill_window && item.y == 0 && std::abs(item.bitmap->width * item.scale_x - 320) < 1) ++n;
+    for (const DrawItem& item : out) {
+        if (item.fill_window || std::abs(item.bitmap->width * item.scale_x - 320) >= 1) continue;
+        EXPECT_NEAR(item.x, (800 - 320) / 2, 0.5) << "centred";
+        EXPECT_EQ(item.y, 0) << "at the top";
+        ++n;
+    }
     return n;
 }
 
@@ -62,6 +67,28 @@ TEST(Ads, unsupported_device_traces_why_and_the_app_is_whole) {
     EXPECT_FALSE(game.platform().ads().covers_app());
 }
 
+// The extension runs but the network does not: the set-up says so and stops,
+// and the app is whole without any ad.
+TEST(Ads, an_extension_without_the_network_traces_why_and_the_app_is_whole) {
+    Game game = with_ads("simulated:no-network");
+    game.to_title().wait(60);
+    auto traces = game.traces();
+    ASSERT_GE(traces.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(traces.begin(), traces.begin() + 3),
+              (std::vector<std::string>{"setup", "AdMob not supported", "createAdView"}));
+    EXPECT_FALSE(game.root().ads().setupComplete());
+    EXPECT_TRUE(game.events("ad").empty()) << "no platform chosen, nothing initialised, no request";
+    EXPECT_EQ(banners_drawn(game), 0);
+    game.tap("btn_playmain").wait(20).touch("btn_mulaipop");
+    EXPECT_EQ(game.screen(), "menupop");
+    game.app().scene().play_screen("pop3");
+    game.wait(70);
+    slot(game, "mc_intersitial2")->munculintersitial();
+    EXPECT_FALSE(game.platform().ads().covers_app());
+    EXPECT_TRUE(has_trace(game, "createInterstitial"));
+    EXPECT_TRUE(game.events("ad").empty());
+}
+
 TEST(Ads, the_title_before_the_set_up_has_no_banner_the_next_entry_makes_one) {
     Game game = with_ads("simulated:slow-init");
     game.to_title().wait(40);
@@ -83,6 +110,8 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
     ASSERT_EQ(game.root().ads().adView() != 0, true);
     auto placement = ad_calls(game, "banner.setViewParams");
     ASSERT_EQ(placement.size(), 1u);
+    EXPECT_EQ(placement[0]["halign"], "centre");
+    EXPECT_EQ(placement[0]["valign"], "top");
     EXPECT_EQ(banners_drawn(game), 1) << "shown at once, filled when loaded";
 
     struct Step {
@@ -275,4 +304,30 @@ TEST(Ads, a_failed_slot_load_is_traced_and_its_triggers_do_nothing) {
     slot(game, "mc_intersitial12")->munculintersitial();
     EXPECT_FALSE(game.platform().ads().covers_app());
     EXPECT_EQ(ad_calls(game, "interstitial.load").size(), 1u) << "no retry";
+}
+
+// A control armed beneath a covering ad: the child's taps go to the ad, and the
+// control answers once the ad is closed, once per tap.
+TEST(Ads, an_armed_control_beneath_an_interstitial_answers_only_after_it_closes) {
+    Game game = with_ads("simulated:init=5");
+    game.to_title();
+    game.app().scene().play_screen("pop3");
+    game.wait(70);
+    slot(game, "mc_intersitial2")->munculintersitial();
+    game.app().scene().show_screen("awal");  // a handler's screen change, beneath the ad
+    game.wait(30);
+    ASSERT_TRUE(game.platform().ads().covers_app());
+    ASSERT_TRUE(game.object("btn_playmain")->armed(Input::click));
+    auto menus = [&] {
+        auto screens = game.screens();
+        return std::count(screens.begin(), screens.end(), "menu");
+    };
+    game.tap("btn_playmain").wait(2);
+    EXPECT_EQ(game.screen(), "awal") << "the covered control must not fire";
+    EXPECT_EQ(menus(), 0);
+    game.run("tap 760 40").wait(2);
+    ASSERT_FALSE(game.platform().ads().covers_app());
+    game.tap("btn_playmain").wait(2);
+    EXPECT_EQ(game.screen(), "menu");
+    EXPECT_EQ(menus(), 1);
 }

@@ -34,6 +34,7 @@ struct Given {
 bool apply(std::string_view variant, SimulatedAdsOptions& options, Given& given) {
     if (variant == "fail-load") return !std::exchange(options.fail_load, true);
     if (variant == "no-banner") return !std::exchange(options.no_banner, true);
+    if (variant == "no-network") return !std::exchange(options.no_network, true);
     if (auto ticks = ticks_of(variant, "view")) {
         options.view_ticks = *ticks;
         return !std::exchange(given.view, true);

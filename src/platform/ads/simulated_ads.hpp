@@ -25,6 +25,7 @@ struct SimulatedAdsOptions {
     std::uint64_t interstitial_load_ticks = 60;
     bool fail_load = false;  // every request ends in "no fill"
     bool no_banner = false;  // create_ad_view hands over id 0
+    bool no_network = false;  // the extension runs, but not with the AdMob network
 };
 
 class SimulatedAds final : public AdExtension {
@@ -41,7 +42,7 @@ public:
     // For tests that try every hand-over time within one run.
     void set_view_ticks(std::uint64_t ticks) { m_options.view_ticks = ticks; }
     bool is_supported() override { return true; }
-    bool is_platform_supported(AdPlatform) override { return true; }
+    bool is_platform_supported(AdPlatform) override { return !m_options.no_network; }
     void setup(AdPlatform platform) override;
     void initialise() override;
     void set_request_configuration(const RequestConfiguration& config) override;

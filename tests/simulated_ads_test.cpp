@@ -18,6 +18,7 @@ namespace {
 HeadlessOptions with_ads(const std::string& mode) {
     HeadlessOptions options;
     options.ads = mode;
+    options.keep_events = EventLog::everything;
     return options;
 }
 

@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
             h.events_file = o.events;
             h.ad_art_dir = (default_assets_dir() / "ads").string();
             HeadlessPlatform platform(h);
+            if (const auto& lost = platform.log().failure()) {
+                std::cerr << "popjoy: " << *lost << "\n";
+                return 2;
+            }
             App app(platform, assets, !o.demo);
             app.start();
             ScriptRunner runner(app);
@@ -91,6 +95,10 @@ int main(int argc, char** argv) {
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
         SdlPlatform platform(s);
+        if (const auto& lost = platform.log().failure()) {
+            std::cerr << "popjoy: " << *lost << "\n";
+            return 2;
+        }
         App app(platform, assets, !o.demo);
         return run_window(app, o);
     } catch (const AssetError& e) {

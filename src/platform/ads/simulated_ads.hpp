@@ -62,6 +62,11 @@ public:
     bool interstitial_is_loaded(AdId ad) override;
     void interstitial_show(AdId ad) override;
 
+    // An interstitial the app has let go of is forgotten once it is off the screen,
+    // as the SDK's are: a long run keeps only the ads still in use.
+    void unlisten_all(AdId source) override;
+    std::size_t held() const { return m_banners.size() + m_interstitials.size() + m_timeline.size(); }
+
     void deliver(std::uint64_t tick) override;
     void overlay(DrawList& out) override;
     bool covers_app() const override { return m_covering != 0; }
@@ -94,6 +99,7 @@ private:
     std::map<AdId, Banner> m_banners;
     std::map<AdId, Interstitial> m_interstitials;
     AdId m_covering = 0;  // the interstitial on screen
+    bool m_covering_let_go = false;
     bool m_close_pressed = false;
     // Notes wait here rather than in the base queue, so a released banner's are dropped.
     std::multimap<std::uint64_t, AdNotification> m_timeline;

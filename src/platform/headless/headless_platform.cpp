@@ -19,6 +19,9 @@ constexpr std::uint64_t samples_per_tick = 48000 / 60;
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : m_options(std::move(options)), m_random(m_options.seed) {
+    m_log.keep(m_options.keep_events);
+    // A file that cannot be opened is the log's failure(), for the caller to report.
+    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
     std::filesystem::path dir = m_options.storage_dir;
     if (dir.empty()) {
         std::string templ = (std::filesystem::temp_directory_path() / "popjoy-XXXXXX").string();
@@ -28,8 +31,6 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     m_storage->on_saved([this](std::string_view file, std::string_view content) {
         m_log.record("save", {{"file", file}, {"content", content}});
     });
-    if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
-        std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";
     m_ads = make_ad_backend(m_options.ads, m_log, *this, m_options.ad_art_dir);
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_RGBA32);
     if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);

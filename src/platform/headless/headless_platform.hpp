@@ -25,6 +25,7 @@ struct HeadlessOptions {
     std::string ads = "none";
     std::string audio_out;              // WAV file to mix every heard cue into
     std::string events_file;
+    std::size_t keep_events = 0;  // entries held in memory: tests keep EventLog::everything
     std::string ad_art_dir;  // the simulated ads' pictures
 };
 

@@ -37,9 +37,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     m_canvas = std::make_unique<Canvas>(m_renderer);
 
-    if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
-        std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";
-    m_log.keep_in_memory(false);
+    // The window app runs for hours: memory keeps no entry. A file that cannot be
+    // opened is the log's failure(), for the caller to report.
+    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
 
     std::string dir = m_options.storage_dir;
     if (dir.empty()) {

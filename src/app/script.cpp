@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "platform/event_log.hpp"
+#include "platform/file_storage.hpp"
 
 namespace popjoy {
 
@@ -257,22 +258,24 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
         m_app.handle(e);
         return true;
     }
-    case K::screenshot:
+    case K::screenshot: {
         m_app.draw();
-        if (!m_app.platform().screenshot(c.text)) {
-            *error = "cannot write the screenshot '" + c.text + "'";
+        std::string why;
+        if (!m_app.platform().screenshot(c.text, &why)) {
+            *error = c.text + ": cannot write the screenshot: " + why;
             return false;
         }
         return true;
+    }
     case K::dump: {
         json d = dump();
         if (c.text == "-") {
             out << d.dump() << std::endl;
             return true;
         }
-        std::ofstream file(c.text);
-        if (!(file << d.dump(2) << '\n')) {
-            *error = "cannot write the dump '" + c.text + "'";
+        std::string why;
+        if (!write_whole_file(c.text, d.dump(2) + "\n", &why)) {
+            *error = c.text + ": cannot write the dump: " + why;
             return false;
         }
         return true;
@@ -344,6 +347,10 @@ int ScriptRunner::play(std::istream& in, const std::string& name, std::ostream& 
     if (in.bad()) {
         std::cerr << "popjoy: " << name << ": cannot read the script: " << std::strerror(errno) << "\n";
         return 2;
+    }
+    if (const auto& lost = m_app.platform().log().failure()) {
+        std::cerr << "popjoy: " << *lost << "\n";
+        return 1;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace popjoy {
@@ -37,6 +38,14 @@ bool fail(std::string* error, const std::string& what) {
     return false;
 }
 
+bool regular(int fd, std::string* error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(error, "cannot open");
+    if (S_ISREG(st.st_mode)) return true;
+    if (error) *error = "not a regular file";
+    return false;
+}
+
 bool write_all(int fd, std::string_view content) {
     while (!content.empty()) {
         ssize_t n = ::write(fd, content.data(), content.size());
@@ -50,6 +59,18 @@ bool write_all(int fd, std::string_view content) {
 }
 
 }  // namespace
+
+bool write_whole_file(const std::string& file, std::string_view content, std::string* error) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(error, "cannot create");
+    if (!write_all(fd, content)) {
+        fail(error, "cannot write");
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) return fail(error, "cannot write");
+    return true;
+}
 
 bool FileStorage::exists(std::string_view file) {
     if (!is_safe_file_name(file) || m_dir.empty()) return false;
@@ -66,9 +87,14 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
         no_folder(error);
         return std::nullopt;
     }
-    int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, and regular files only: a pipe by that name must not hang the title.
+    int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         fail(error, "cannot open");
+        return std::nullopt;
+    }
+    if (!regular(fd, error)) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string content;
@@ -95,8 +121,17 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
     if (m_dir.empty()) return no_folder(error);
     fs::path target = m_dir / file;
     fs::path temp = m_dir / (std::string(file) + ".tmp");
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error) *error = "not a regular file";
+        return false;
+    }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return fail(error, "cannot create " + temp.filename().string());
+    if (!regular(fd, error)) {
+        ::close(fd);
+        return false;
+    }
     if (!write_all(fd, content) || ::fsync(fd) != 0) {
         fail(error, "cannot write " + temp.filename().string());
         ::close(fd);

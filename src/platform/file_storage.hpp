@@ -13,6 +13,9 @@ namespace popjoy {
 
 bool is_safe_file_name(std::string_view name);
 
+// Writes FILE whole (created or truncated); false with `error` saying why.
+bool write_whole_file(const std::string& file, std::string_view content, std::string* error);
+
 class FileStorage final : public Storage {
 public:
     explicit FileStorage(std::filesystem::path dir) : m_dir(std::move(dir)) {}

@@ -38,7 +38,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
-    if (!m_options.audio_out.empty()) write_audio_out();
+    if (!m_options.audio_out.empty() && !m_audio_written) write_audio_out();
     m_canvas.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
@@ -60,9 +60,13 @@ void HeadlessPlatform::draw(const DrawList& stage) {
     m_canvas->draw(stage, overlay, Letterbox::fit(800, 480));
 }
 
-bool HeadlessPlatform::screenshot(const std::string& png_file) {
-    if (!m_surface) return false;
-    return IMG_SavePNG(m_surface, png_file.c_str()) == 0;
+bool HeadlessPlatform::screenshot(const std::string& png_file, std::string* error) {
+    if (!m_surface) {
+        if (error) *error = "nothing is drawn";
+        return false;
+    }
+    auto png = encode_png(m_surface, error);
+    return png && write_whole_file(png_file, *png, error);
 }
 
 std::optional<Bitmap> HeadlessPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {
@@ -111,7 +115,8 @@ double HeadlessPlatform::random() {
     return static_cast<double>(m_random() >> 11) * 0x1.0p-53;  // the same sequence on every machine
 }
 
-bool HeadlessPlatform::write_audio_out() {
+bool HeadlessPlatform::write_audio_out(std::string* error) {
+    m_audio_written = true;
     std::vector<float> mix;
     for (const Heard& h : m_heard) {
         const auto& samples = m_sounds[h.asset];
@@ -121,7 +126,10 @@ bool HeadlessPlatform::write_audio_out() {
         if (end > mix.size()) mix.resize(end, 0.0f);
         for (std::size_t i = start; i < end; ++i) mix[i] += samples[i - start] / 32768.0f * h.volume;
     }
-    return write_wav_mono48k(m_options.audio_out, mix);
+    std::string why;
+    if (write_wav_mono48k(m_options.audio_out, mix, &why)) return true;
+    if (error) *error = m_options.audio_out + ": cannot write the audio: " + why;
+    return false;
 }
 
 }  // namespace popjoy

@@ -174,15 +174,21 @@ void SdlPlatform::draw(const DrawList& stage) {
     SDL_RenderPresent(m_renderer);
 }
 
-bool SdlPlatform::screenshot(const std::string& png_file) {
+bool SdlPlatform::screenshot(const std::string& png_file, std::string* error) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    bool ok = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0 &&
-              IMG_SavePNG(surface, png_file.c_str()) == 0;
+    if (!surface) {
+        if (error) *error = std::string("cannot read the window: ") + SDL_GetError();
+        return false;
+    }
+    std::optional<std::string> png;
+    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0)
+        png = encode_png(surface, error);
+    else if (error)
+        *error = std::string("cannot read the window: ") + SDL_GetError();
     SDL_FreeSurface(surface);
-    return ok;
+    return png && write_whole_file(png_file, *png, error);
 }
 
 std::optional<Bitmap> SdlPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {

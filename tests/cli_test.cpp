@@ -199,4 +199,7 @@ TEST(CommandLine, output_that_cannot_be_written_names_the_file_and_fails_the_run
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    Outcome to_full = popjoy_run("--headless --script - >/dev/full", "wait 1\ndump -\n");
+    EXPECT_EQ(to_full.code, 1);
+    EXPECT_NE(to_full.err.find("standard output: cannot write the dump"), std::string::npos) << to_full.err;
 }

@@ -270,7 +270,10 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
     case K::dump: {
         json d = dump();
         if (c.text == "-") {
-            out << d.dump() << std::endl;
+            if (!(out << d.dump() << std::endl)) {
+                *error = "standard output: cannot write the dump";
+                return false;
+            }
             return true;
         }
         std::string why;

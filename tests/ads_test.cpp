@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/interstitial_slot.hpp"
-#include "platform/ads/simulated_ads.hpp"
 #include "game.hpp"
+#include "platform/ads/simulated_ads.hpp"
 
 using namespace popjoy;
 using test::Game;
@@ -197,14 +197,14 @@ TEST_P(Ads_late_banner, follows_the_screen_shown_by_then_at_every_hand_over_dela
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ads, Ads_late_banner,
-    testing::Values(LateBanner{{"tap btn_keluar1"}, "iklannya", 0},
-                    LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipuzzle"}, "cp1", 0},
-                    LateBanner{{"tap btn_playmain"}, "menu", 1},
-                    LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipop"}, "menupop", 1},
-                    LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaijigsaw"}, "m_js1", 1}),
-    [](const testing::TestParamInfo<LateBanner>& p) { return p.param.screen; });
+INSTANTIATE_TEST_SUITE_P(Ads, Ads_late_banner,
+                         testing::Values(LateBanner{{"tap btn_keluar1"}, "iklannya", 0},
+                                         LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipuzzle"}, "cp1", 0},
+                                         LateBanner{{"tap btn_playmain"}, "menu", 1},
+                                         LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipop"}, "menupop", 1},
+                                         LateBanner{
+                                             {"tap btn_playmain", "wait 1", "touch btn_mulaijigsaw"}, "m_js1", 1}),
+                         [](const testing::TestParamInfo<LateBanner>& p) { return p.param.screen; });
 
 TEST(Ads, banner_failures_are_traced_once_and_the_game_goes_on) {
     {

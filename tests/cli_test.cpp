@@ -136,7 +136,8 @@ TEST(Assets, a_damaged_asset_stops_start_up_with_one_line_naming_it) {
     std::vector<Case> cases = {
         {"wrong type", "scene.json", "\"x\": 400,", "\"x\": \"400\",", "assets/scene.json: /stretches/"},
         {"unknown symbol", "scene.json", "\"btn_play\"", "\"btn_playy\"", "unknown symbol 'btn_playy'"},
-        {"missing instance", "scene.json", "\"btn_keluar1\"", "\"btn_keluar\"", "screen 'awal' has no instance 'btn_keluar1'"},
+        {"missing instance", "scene.json", "\"btn_keluar1\"", "\"btn_keluar\"",
+         "screen 'awal' has no instance 'btn_keluar1'"},
         {"not json", "scene.json", "{", "{{", "assets/scene.json: not valid JSON"},
         {"broken picture", "art/btn_exit.svg", "viewBox", "viewbax", "assets/art/btn_exit.svg: "},
         {"a number too large", "art/btn_exit.svg", "viewBox=\"", "viewBox=\"0 0 1e999 80\" data-was=\"",
@@ -178,10 +179,11 @@ TEST(CommandLine, output_that_cannot_be_written_names_the_file_and_fails_the_run
     };
     const std::vector<Case> cases = {
         {"a folder as the script", "--headless --script " + dir.path().string(), 2, dir.path().string(), "folder"},
-        {"a dump to a full device", "--headless --script " + write_script(dir, "wait 1\ndump /dev/full\n", "dump.txt"), 1,
-         "/dev/full", "No space left"},
-        {"a screenshot to a full device", "--headless --script " + write_script(dir, "wait 1\nscreenshot /dev/full\n", "shot.txt"),
+        {"a dump to a full device", "--headless --script " + write_script(dir, "wait 1\ndump /dev/full\n", "dump.txt"),
          1, "/dev/full", "No space left"},
+        {"a screenshot to a full device",
+         "--headless --script " + write_script(dir, "wait 1\nscreenshot /dev/full\n", "shot.txt"), 1, "/dev/full",
+         "No space left"},
         {"audio into a missing folder", "--headless --audio-out /no/such/dir/x.wav --script " + script, 2,
          "/no/such/dir/x.wav", "No such file"},
         {"audio to a full device", "--headless --audio-out /dev/full --script " + script, 1, "/dev/full",

@@ -165,7 +165,8 @@ TEST(Input, a_contact_whose_touch_begin_swapped_its_target_reaches_nothing_after
         b->x = b->y = 100;
         for (Input in : {Input::press, Input::move, Input::release, Input::click}) b->arm(in, "b", log.note("B"));
     });
-    for (Input in : {Input::press, Input::move, Input::release, Input::click}) stage.root().arm(in, "r", log.note("root"));
+    for (Input in : {Input::press, Input::move, Input::release, Input::click})
+        stage.root().arm(in, "r", log.note("root"));
     stage.pointer(at(PointerKind::down, 100, 100));
     stage.pointer(at(PointerKind::move, 105, 100));
     stage.pointer(at(PointerKind::up, 105, 100));

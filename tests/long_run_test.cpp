@@ -111,10 +111,10 @@ TEST(LongRun, round_trips_hold_the_same_whether_thirty_or_three_hundred) {
     Held after_300 = held();
     EXPECT_EQ(app.scene().label(), "awal");
     EXPECT_EQ(after_30.log, 0u);
-    EXPECT_TRUE(after_30 == after_300)
-        << "log " << after_30.log << " -> " << after_300.log << ", listeners " << after_30.listeners
-        << " -> " << after_300.listeners << ", ads " << after_30.ads << " -> " << after_300.ads
-        << ", animations " << after_30.animations << " -> " << after_300.animations << ", named "
-        << after_30.named << " -> " << after_300.named;
+    EXPECT_TRUE(after_30 == after_300) << "log " << after_30.log << " -> " << after_300.log << ", listeners "
+                                       << after_30.listeners << " -> " << after_300.listeners << ", ads "
+                                       << after_30.ads << " -> " << after_300.ads << ", animations "
+                                       << after_30.animations << " -> " << after_300.animations << ", named "
+                                       << after_30.named << " -> " << after_300.named;
     EXPECT_GT(lines_in(o.events_file), lines_after_30 * 5) << "the file keeps every entry";
 }

@@ -178,7 +178,9 @@ std::optional<std::string> encode_png(SDL_Surface* surface, std::string* error) 
         return std::nullopt;
     }
     rw->hidden.unknown.data1 = &bytes;
-    rw->size = [](SDL_RWops* ops) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(ops->hidden.unknown.data1)->size()); };
+    rw->size = [](SDL_RWops* ops) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(ops->hidden.unknown.data1)->size());
+    };
     rw->seek = [](SDL_RWops* ops, Sint64 offset, int whence) -> Sint64 {
         auto size = static_cast<Sint64>(static_cast<std::string*>(ops->hidden.unknown.data1)->size());
         return offset == 0 && whence != RW_SEEK_SET ? size : -1;  // appending only

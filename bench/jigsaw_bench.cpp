@@ -20,7 +20,7 @@ public:
     explicit DensePlatform(double ratio) : m_ratio(ratio) {}
     void poll(std::vector<PlatformEvent>& out) override { m_inner.poll(out); }
     void draw(const DrawList& stage) override { m_inner.draw(stage); }
-    bool screenshot(const std::string& png_file) override { return m_inner.screenshot(png_file); }
+    bool screenshot(const std::string& png_file, std::string* error) override { return m_inner.screenshot(png_file, error); }
     double pixel_ratio() const override { return m_ratio; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override {
         return m_inner.rasterize_svg(svg, scale, error);

@@ -6,6 +6,7 @@
 
 #include "ads/interstitial_slot.hpp"
 #include "game.hpp"
+#include "platform/ads/simulated_ads.hpp"
 
 using namespace popjoy;
 using test::Game;
@@ -18,13 +19,18 @@ Game with_ads(const std::string& mode) {
     return Game(o);
 }
 
-// Banners the ad backend draws over the stage right now.
+// Banners the ad backend draws over the stage right now; each must sit where
+// the banner belongs, centred at the top.
 int banners_drawn(Game& game) {
     DrawList out;
     game.platform().ads().overlay(out);
     int n = 0;
-    for (const DrawItem& item : out)
-        if (!item.fill_window && item.y == 0 && std::abs(item.bitmap->width * item.scale_x - 320) < 1) ++n;
+    for (const DrawItem& item : out) {
+        if (item.fill_window || std::abs(item.bitmap->width * item.scale_x - 320) >= 1) continue;
+        EXPECT_NEAR(item.x, (800 - 320) / 2, 0.5) << "centred";
+        EXPECT_EQ(item.y, 0) << "at the top";
+        ++n;
+    }
     return n;
 }
 
@@ -61,6 +67,28 @@ TEST(Ads, unsupported_device_traces_why_and_the_app_is_whole) {
     EXPECT_FALSE(game.platform().ads().covers_app());
 }
 
+// The extension runs but the network does not: the set-up says so and stops,
+// and the app is whole without any ad.
+TEST(Ads, an_extension_without_the_network_traces_why_and_the_app_is_whole) {
+    Game game = with_ads("simulated:no-network");
+    game.to_title().wait(60);
+    auto traces = game.traces();
+    ASSERT_GE(traces.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(traces.begin(), traces.begin() + 3),
+              (std::vector<std::string>{"setup", "AdMob not supported", "createAdView"}));
+    EXPECT_FALSE(game.root().ads().setupComplete());
+    EXPECT_TRUE(game.events("ad").empty()) << "no platform chosen, nothing initialised, no request";
+    EXPECT_EQ(banners_drawn(game), 0);
+    game.tap("btn_playmain").wait(20).touch("btn_mulaipop");
+    EXPECT_EQ(game.screen(), "menupop");
+    game.app().scene().play_screen("pop3");
+    game.wait(70);
+    slot(game, "mc_intersitial2")->munculintersitial();
+    EXPECT_FALSE(game.platform().ads().covers_app());
+    EXPECT_TRUE(has_trace(game, "createInterstitial"));
+    EXPECT_TRUE(game.events("ad").empty());
+}
+
 TEST(Ads, the_title_before_the_set_up_has_no_banner_the_next_entry_makes_one) {
     Game game = with_ads("simulated:slow-init");
     game.to_title().wait(40);
@@ -82,6 +110,8 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
     ASSERT_EQ(game.root().ads().adView() != 0, true);
     auto placement = ad_calls(game, "banner.setViewParams");
     ASSERT_EQ(placement.size(), 1u);
+    EXPECT_EQ(placement[0]["halign"], "centre");
+    EXPECT_EQ(placement[0]["valign"], "top");
     EXPECT_EQ(banners_drawn(game), 1) << "shown at once, filled when loaded";
 
     struct Step {
@@ -109,6 +139,72 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
     EXPECT_EQ(ad_calls(game, "createAdView").size(), 3u);
     EXPECT_EQ(ad_calls(game, "banner.release").size(), 2u) << "every replaced banner is hidden and let go";
 }
+
+// A child may leave the title before its banner is handed over: the banner then
+// takes the wish of the screen shown by the time it comes, never the title's.
+struct LateBanner {
+    std::vector<std::string> lines;  // from the title
+    std::string screen;
+    int banners;
+};
+
+void PrintTo(const LateBanner& c, std::ostream* os) { *os << c.screen; }
+
+class Ads_late_banner : public testing::TestWithParam<LateBanner> {};
+
+// The two plays that found it, as they were typed.
+TEST(Ads, leaving_the_title_within_the_hand_over_time_leaves_no_banner) {
+    for (std::string leave : {"tap btn_keluar1", "tap btn_playmain\nwait 1\ntouch btn_mulaipuzzle"}) {
+        SCOPED_TRACE(leave);
+        Game game = with_ads("simulated");
+        game.launch().wait(68);
+        std::istringstream lines(leave);
+        for (std::string line; std::getline(lines, line);) game.run(line);
+        game.wait(40);
+        EXPECT_EQ(banners_drawn(game), 0);
+        EXPECT_TRUE(ad_calls(game, "banner.show").empty());
+        EXPECT_EQ(ad_calls(game, "banner.setViewParams").size(), 1u) << "handed over meanwhile";
+    }
+}
+
+TEST_P(Ads_late_banner, follows_the_screen_shown_by_then_at_every_hand_over_delay) {
+    const LateBanner& c = GetParam();
+    Game game = with_ads("simulated");
+    auto& ads = dynamic_cast<SimulatedAds&>(game.platform().ads());
+    game.launch().wait(67);
+    for (int delay = 0; delay <= 40; ++delay) {
+        SCOPED_TRACE("hand-over after " + std::to_string(delay) + " ticks");
+        ads.set_view_ticks(static_cast<std::uint64_t>(delay));
+        if (delay == 0) {
+            game.wait(1);  // the intro's end enters the title
+        } else {
+            // Entered again as the intro enters it, inside a tick: the play control has
+            // just begun to grow and the new banner is on its way.
+            game.app().scene().show_screen("awal");
+            game.app().stage().animator().step();
+        }
+        ASSERT_EQ(game.screen(), "awal");
+        AdId before = game.root().ads().adView();
+        for (const std::string& line : c.lines) game.run(line);
+        game.wait(delay + 22);  // handed over, then loaded
+        ASSERT_EQ(game.screen(), c.screen);
+        ASSERT_NE(game.root().ads().adView(), before) << "handed over";
+        ASSERT_EQ(banners_drawn(game), c.banners);
+        if (c.banners == 0) {
+            game.root().ads().bannershow();  // kept hidden until a screen shows it
+            ASSERT_EQ(banners_drawn(game), 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, Ads_late_banner,
+                         testing::Values(LateBanner{{"tap btn_keluar1"}, "iklannya", 0},
+                                         LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipuzzle"}, "cp1", 0},
+                                         LateBanner{{"tap btn_playmain"}, "menu", 1},
+                                         LateBanner{{"tap btn_playmain", "wait 1", "touch btn_mulaipop"}, "menupop", 1},
+                                         LateBanner{
+                                             {"tap btn_playmain", "wait 1", "touch btn_mulaijigsaw"}, "m_js1", 1}),
+                         [](const testing::TestParamInfo<LateBanner>& p) { return p.param.screen; });
 
 TEST(Ads, banner_failures_are_traced_once_and_the_game_goes_on) {
     {
@@ -208,4 +304,30 @@ TEST(Ads, a_failed_slot_load_is_traced_and_its_triggers_do_nothing) {
     slot(game, "mc_intersitial12")->munculintersitial();
     EXPECT_FALSE(game.platform().ads().covers_app());
     EXPECT_EQ(ad_calls(game, "interstitial.load").size(), 1u) << "no retry";
+}
+
+// A control armed beneath a covering ad: the child's taps go to the ad, and the
+// control answers once the ad is closed, once per tap.
+TEST(Ads, an_armed_control_beneath_an_interstitial_answers_only_after_it_closes) {
+    Game game = with_ads("simulated:init=5");
+    game.to_title();
+    game.app().scene().play_screen("pop3");
+    game.wait(70);
+    slot(game, "mc_intersitial2")->munculintersitial();
+    game.app().scene().show_screen("awal");  // a handler's screen change, beneath the ad
+    game.wait(30);
+    ASSERT_TRUE(game.platform().ads().covers_app());
+    ASSERT_TRUE(game.object("btn_playmain")->armed(Input::click));
+    auto menus = [&] {
+        auto screens = game.screens();
+        return std::count(screens.begin(), screens.end(), "menu");
+    };
+    game.tap("btn_playmain").wait(2);
+    EXPECT_EQ(game.screen(), "awal") << "the covered control must not fire";
+    EXPECT_EQ(menus(), 0);
+    game.run("tap 760 40").wait(2);
+    ASSERT_FALSE(game.platform().ads().covers_app());
+    game.tap("btn_playmain").wait(2);
+    EXPECT_EQ(game.screen(), "menu");
+    EXPECT_EQ(menus(), 1);
 }

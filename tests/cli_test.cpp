@@ -35,8 +35,8 @@ Outcome popjoy_run(const std::string& args, const std::string& input = "") {
     return {WEXITSTATUS(status), out, {std::istreambuf_iterator<char>(e), {}}};
 }
 
-std::string write_script(const test::ScratchDir& dir, const std::string& text) {
-    std::string file = (dir.path() / "script.txt").string();
+std::string write_script(const test::ScratchDir& dir, const std::string& text, const std::string& name = "script.txt") {
+    std::string file = (dir.path() / name).string();
     std::ofstream(file) << text;
     return file;
 }
@@ -136,9 +136,14 @@ TEST(Assets, a_damaged_asset_stops_start_up_with_one_line_naming_it) {
     std::vector<Case> cases = {
         {"wrong type", "scene.json", "\"x\": 400,", "\"x\": \"400\",", "assets/scene.json: /stretches/"},
         {"unknown symbol", "scene.json", "\"btn_play\"", "\"btn_playy\"", "unknown symbol 'btn_playy'"},
-        {"missing instance", "scene.json", "\"btn_keluar1\"", "\"btn_keluar\"", "screen 'awal' has no instance 'btn_keluar1'"},
+        {"missing instance", "scene.json", "\"btn_keluar1\"", "\"btn_keluar\"",
+         "screen 'awal' has no instance 'btn_keluar1'"},
         {"not json", "scene.json", "{", "{{", "assets/scene.json: not valid JSON"},
         {"broken picture", "art/btn_exit.svg", "viewBox", "viewbax", "assets/art/btn_exit.svg: "},
+        {"a number too large", "art/btn_exit.svg", "viewBox=\"", "viewBox=\"0 0 1e999 80\" data-was=\"",
+         "assets/art/btn_exit.svg: viewBox=\"0 0 1e999 80\": '1e999' is not a usable number"},
+        {"no number at all", "art/btn_exit.svg", "viewBox=\"", "viewBox=\". . 80 80\" data-was=\"",
+         "assets/art/btn_exit.svg: viewBox=\". . 80 80\": '.' is not a usable number"},
         {"missing sound", "sounds/tidako.wav", "", "", "assets/sounds/tidako.wav: missing"},
     };
     for (const auto& c : cases) {
@@ -159,4 +164,44 @@ TEST(Assets, a_damaged_asset_stops_start_up_with_one_line_naming_it) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+// Output that cannot be written is never lost without a word: the line names
+// the file and why, and the exit code says whether it failed at start (2) or
+// during the run (1).
+TEST(CommandLine, output_that_cannot_be_written_names_the_file_and_fails_the_run) {
+    test::ScratchDir dir;
+    std::string script = write_script(dir, "wait 5\n");
+    struct Case {
+        std::string what, args;
+        int code;
+        std::string file, why;
+    };
+    const std::vector<Case> cases = {
+        {"a folder as the script", "--headless --script " + dir.path().string(), 2, dir.path().string(), "folder"},
+        {"a dump to a full device", "--headless --script " + write_script(dir, "wait 1\ndump /dev/full\n", "dump.txt"),
+         1, "/dev/full", "No space left"},
+        {"a screenshot to a full device",
+         "--headless --script " + write_script(dir, "wait 1\nscreenshot /dev/full\n", "shot.txt"), 1, "/dev/full",
+         "No space left"},
+        {"audio into a missing folder", "--headless --audio-out /no/such/dir/x.wav --script " + script, 2,
+         "/no/such/dir/x.wav", "No such file"},
+        {"audio to a full device", "--headless --audio-out /dev/full --script " + script, 1, "/dev/full",
+         "No space left"},
+        {"events into a missing folder", "--headless --events /no/such/dir/e.jsonl --script " + script, 2,
+         "/no/such/dir/e.jsonl", "No such file"},
+        {"events to a full device", "--headless --events /dev/full --script " + script, 1, "/dev/full",
+         "No space left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome r = popjoy_run(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    Outcome to_full = popjoy_run("--headless --script - >/dev/full", "wait 1\ndump -\n");
+    EXPECT_EQ(to_full.code, 1);
+    EXPECT_NE(to_full.err.find("standard output: cannot write the dump"), std::string::npos) << to_full.err;
 }

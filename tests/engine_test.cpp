@@ -152,6 +152,32 @@ TEST(Input, removal_while_a_handler_runs_is_safe) {
     EXPECT_EQ(stage.animator().size(), 0u) << "its animations end with it";
 }
 
+// A touch-begin that changes the screen ends its contact: the new screen, and
+// the root, hear nothing more of it.
+TEST(Input, a_contact_whose_touch_begin_swapped_its_target_reaches_nothing_after) {
+    Stage stage;
+    Log log;
+    auto* a = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(30)));
+    a->x = a->y = 100;
+    a->arm(Input::touch_begin, "swap", [&](const Event&) {
+        stage.root().remove_child(a);
+        auto* b = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(30)));
+        b->x = b->y = 100;
+        for (Input in : {Input::press, Input::move, Input::release, Input::click}) b->arm(in, "b", log.note("B"));
+    });
+    for (Input in : {Input::press, Input::move, Input::release, Input::click})
+        stage.root().arm(in, "r", log.note("root"));
+    stage.pointer(at(PointerKind::down, 100, 100));
+    stage.pointer(at(PointerKind::move, 105, 100));
+    stage.pointer(at(PointerKind::up, 105, 100));
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
+
+    // The next contact is a new one.
+    tap(stage, 100, 100);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"B:press", "root:press", "B:release", "root:release", "B:click",
+                                                   "root:click"}));
+}
+
 TEST(Input, frame_ticks_in_arming_order_and_end_when_disarmed) {
     Stage stage;
     auto* a = stage.root().add_child(std::make_unique<Container>());

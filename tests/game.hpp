@@ -26,6 +26,7 @@ public:
 
     static HeadlessOptions with_art(HeadlessOptions o) {
         if (o.ad_art_dir.empty()) o.ad_art_dir = (default_assets_dir() / "ads").string();
+        o.keep_events = EventLog::everything;  // tests read back every effect
         return o;
     }
     static HeadlessOptions in(const std::filesystem::path& storage, std::string ads = "none") {

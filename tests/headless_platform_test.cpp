@@ -42,7 +42,9 @@ TEST(HeadlessAudio, cues_are_mixed_at_their_tick_and_cut_by_stop_sounds) {
 }
 
 TEST(HeadlessAudio, a_cue_beyond_the_mixers_channels_is_not_heard) {
-    HeadlessPlatform platform;
+    HeadlessOptions o;
+    o.keep_events = EventLog::everything;
+    HeadlessPlatform platform(o);
     std::string pop = (default_assets_dir() / "sounds" / "s_popit.wav").string();
     ASSERT_TRUE(platform.load_sound("s_popit", pop, nullptr));
     for (int i = 0; i < 33; ++i) platform.play_sound("s_popit", 1);

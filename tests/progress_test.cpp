@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "game.hpp"
@@ -141,4 +142,37 @@ TEST(ProgressFiles, storage_refuses_names_that_could_leave_its_folder) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "p1.txt"));
     EXPECT_TRUE(storage.write("p1.txt", "1"));
+}
+
+TEST(ProgressFiles, storage_without_a_folder_writes_nowhere) {
+    test::ScratchDir cwd;
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    FileStorage storage("");
+    std::string error;
+    EXPECT_FALSE(storage.write("p1.txt", "0", &error));
+    EXPECT_EQ(error, "no storage folder");
+    EXPECT_FALSE(storage.exists("p1.txt"));
+    EXPECT_FALSE(storage.read("p1.txt"));
+    std::filesystem::current_path(was);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+}
+
+// A pipe where a progress file belongs would block a read or a write forever:
+// it is passed over like an unreadable file, and the title comes up.
+TEST(ProgressFiles, a_pipe_in_place_of_a_file_is_passed_over_and_left_alone) {
+    test::ScratchDir dir;
+    std::filesystem::path pipe = dir.path() / "p4.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    Game game(Game::in(dir.path()));
+    game.to_title();
+    game.root().progress().mark(4);
+    EXPECT_EQ(game.root().progress().indeksp(4), 1) << "memory keeps the win for this run";
+    auto traces = game.traces();
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "p4.txt: cannot load: not a regular file"), traces.end());
+    EXPECT_NE(std::find(traces.begin(), traces.end(), "p4.txt: cannot save: not a regular file"), traces.end());
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "left as it was";
+    EXPECT_EQ(read_file(dir.path() / "p5.txt"), "0") << "the other files are made as ever";
+    game.tap("btn_playmain");
+    EXPECT_EQ(game.screen(), "menu");
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include <SDL.h>
 
+#include "app/app.hpp"
 #include "platform/sdl/sdl_platform.hpp"
+#include "shell/root_scene.hpp"
 #include "test_util.hpp"
 
 using namespace popjoy;
@@ -107,4 +110,47 @@ TEST_F(SdlInput, escape_is_the_back_key_and_closing_the_window_asks_to_quit) {
     EXPECT_EQ(events[1].key.key, Key::back);
     EXPECT_EQ(events[2].key.key, Key::other);
     EXPECT_EQ(events[3].type, PlatformEvent::Type::quit_requested);
+}
+
+// With nowhere private to keep progress, the game keeps it for the run and
+// writes nothing anywhere, least of all where it was started.
+TEST(SdlStorage, without_private_storage_progress_lives_in_memory_and_nothing_is_written) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        ::unsetenv(name);
+    }
+    test::ScratchDir cwd;
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    {
+        testing::internal::CaptureStderr();
+        SdlOptions o;
+        o.software_renderer = true;
+        SdlPlatform platform(o);
+        App app(platform, default_assets_dir());
+        app.start();
+        for (int t = 0; t < 68; ++t) app.tick();
+        ASSERT_EQ(app.scene().label(), "awal");
+        app.game()->progress().mark(5);
+        EXPECT_EQ(app.game()->progress().indeksp(5), 1);
+        EXPECT_EQ(platform.storage().read("p5.txt"), "1");
+        EXPECT_EQ(platform.storage().read("p6.txt"), "0") << "created at launch, in memory";
+        std::string err = testing::internal::GetCapturedStderr();
+        std::size_t traced = 0;
+        for (std::size_t at = 0; (at = err.find("no private storage", at)) != std::string::npos; ++at) ++traced;
+        EXPECT_EQ(traced, 1u) << err;
+        EXPECT_NE(err.find("in memory only"), std::string::npos) << err;
+    }
+    std::filesystem::current_path(was);
+    for (const Saved& s : saved)
+        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << "nothing written where the game was started";
 }

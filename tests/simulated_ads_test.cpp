@@ -18,6 +18,7 @@ namespace {
 HeadlessOptions with_ads(const std::string& mode) {
     HeadlessOptions options;
     options.ads = mode;
+    options.keep_events = EventLog::everything;
     return options;
 }
 
@@ -305,17 +306,21 @@ TEST(SimulatedAds, art_is_rasterised_or_stood_in_for) {
 }
 
 TEST(SimulatedAds, modes_are_checked_on_the_command_line) {
-    for (const char* mode : {"none", "simulated", "simulated:fail-load", "simulated:slow-init", "simulated:no-banner",
-                             "simulated:never-init", "simulated:init=0", "simulated:init=100000",
-                             "simulated:init=5,fail-load", "simulated:no-banner,fail-load,never-init"}) {
+    for (const char* mode :
+         {"none", "simulated", "simulated:fail-load", "simulated:slow-init", "simulated:no-banner",
+          "simulated:never-init", "simulated:init=0", "simulated:init=100000", "simulated:init=5,fail-load",
+          "simulated:no-banner,fail-load,never-init", "simulated:view=0", "simulated:view=40,init=5",
+          "simulated:no-network", "simulated:no-network,view=3"}) {
         SCOPED_TRACE(mode);
         EXPECT_TRUE(is_ad_mode(mode));
         HeadlessPlatform platform;
         EXPECT_EQ(make_ad_backend(mode, platform.log(), platform, "")->mode(), mode);
     }
-    for (const char* mode : {"", "None", "simulatedx", "simulated:", "simulated:bogus", "simulated:init=",
-                             "simulated:init=-1", "simulated:init=+5", "simulated:init=100001", "simulated:init=5x",
-                             "simulated:slow-init,init=5", "simulated:fail-load,fail-load", "simulated:fail-load,"}) {
+    for (const char* mode :
+         {"", "None", "simulatedx", "simulated:", "simulated:bogus", "simulated:init=", "simulated:init=-1",
+          "simulated:init=+5", "simulated:init=100001", "simulated:init=5x", "simulated:slow-init,init=5",
+          "simulated:fail-load,fail-load", "simulated:fail-load,", "simulated:view",
+          "simulated:view=", "simulated:view=1,view=2", "simulated:viewx=1", "simulated:no-network,no-network"}) {
         SCOPED_TRACE(mode);
         EXPECT_FALSE(is_ad_mode(mode));
     }

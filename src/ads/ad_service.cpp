@@ -44,6 +44,7 @@ void AdService::initialisedHandler() {
 
 void AdService::createAdView() {
     m_trace("createAdView");
+    m_wish_shown = true;  // the title shows its banner
     if (!m_extension.is_supported() || !m_setup_complete) return;
     m_extension.listen(0, AdNote::view_created, "createAdView", [this](const AdNotification& n) {
         view_handed_over(n.id);
@@ -72,16 +73,22 @@ void AdService::view_handed_over(AdId view) {
     m_extension.listen(view, AdNote::banner_error, "adView_errorHandler",
                        [this](const AdNotification& n) { adView_errorHandler(n.code); });
     m_extension.banner_load(view, AdRequest{});
-    m_extension.banner_show(view);
+    // Handed over after the child left the title: it waits hidden for a screen that shows it.
+    if (m_wish_shown)
+        m_extension.banner_show(view);
+    else
+        m_extension.banner_hide(view);
 }
 
 bool AdService::banner_reachable() { return m_extension.is_supported() && m_setup_complete && m_ad_view != 0; }
 
 void AdService::createAdViewhide() {
+    m_wish_shown = false;
     if (banner_reachable()) m_extension.banner_hide(m_ad_view);
 }
 
 void AdService::bannershow() {
+    m_wish_shown = true;
     if (banner_reachable()) m_extension.banner_show(m_ad_view);
 }
 

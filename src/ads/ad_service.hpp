@@ -36,6 +36,7 @@ public:
     AdExtension& extension() { return m_extension; }
     const RequestConfiguration& config() const { return m_config; }
     AdId adView() const { return m_ad_view; }
+    bool banner_wished() const { return m_wish_shown; }
     const AdSettings& settings() const { return m_settings; }
     void trace(const std::string& text) { m_trace(text); }
 
@@ -51,6 +52,9 @@ private:
     bool m_setup_complete = false;
     RequestConfiguration m_config;
     AdId m_ad_view = 0;  // `_adView`
+    // What the screen now shown asked of the banner, with or without one to take
+    // it: a view handed over late must not show on a screen that wants none.
+    bool m_wish_shown = false;
 };
 
 }  // namespace popjoy

@@ -1,5 +1,9 @@
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 
@@ -68,6 +72,15 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(o.storage, ec);  // a folder named on the command line is made
     }
+    // An output named on the command line must be writable before anything runs.
+    if (!o.audio_out.empty()) {
+        int fd = ::open(o.audio_out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::cerr << "popjoy: " << o.audio_out << ": cannot write the audio: " << std::strerror(errno) << "\n";
+            return 2;
+        }
+        ::close(fd);
+    }
     try {
         if (o.headless) {
             HeadlessOptions h;
@@ -78,10 +91,20 @@ int main(int argc, char** argv) {
             h.events_file = o.events;
             h.ad_art_dir = (default_assets_dir() / "ads").string();
             HeadlessPlatform platform(h);
+            if (const auto& lost = platform.log().failure()) {
+                std::cerr << "popjoy: " << *lost << "\n";
+                return 2;
+            }
             App app(platform, assets, !o.demo);
             app.start();
             ScriptRunner runner(app);
-            return o.script == "-" ? runner.run_stream(std::cin, std::cout) : runner.run_file(o.script);
+            int code = o.script == "-" ? runner.run_stream(std::cin, std::cout) : runner.run_file(o.script);
+            std::string lost;
+            if (!o.audio_out.empty() && !platform.write_audio_out(&lost)) {
+                std::cerr << "popjoy: " << lost << "\n";
+                if (code == 0) code = 1;
+            }
+            return code;
         }
         SdlOptions s;
         s.seed = o.seed.value_or(0);
@@ -91,8 +114,17 @@ int main(int argc, char** argv) {
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
         SdlPlatform platform(s);
+        if (const auto& lost = platform.log().failure()) {
+            std::cerr << "popjoy: " << *lost << "\n";
+            return 2;
+        }
         App app(platform, assets, !o.demo);
-        return run_window(app, o);
+        int code = run_window(app, o);
+        if (const auto& lost = platform.log().failure(); lost && code == 0) {
+            std::cerr << "popjoy: " << *lost << "\n";
+            return 1;
+        }
+        return code;
     } catch (const AssetError& e) {
         std::cerr << "popjoy: " << e.what() << "\n";
         return 2;

@@ -1,12 +1,17 @@
 #include "app/script.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "app/app.hpp"
+#include "platform/event_log.hpp"
+#include "platform/file_storage.hpp"
 
 namespace popjoy {
 
@@ -253,22 +258,27 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
         m_app.handle(e);
         return true;
     }
-    case K::screenshot:
+    case K::screenshot: {
         m_app.draw();
-        if (!m_app.platform().screenshot(c.text)) {
-            *error = "cannot write the screenshot '" + c.text + "'";
+        std::string why;
+        if (!m_app.platform().screenshot(c.text, &why)) {
+            *error = c.text + ": cannot write the screenshot: " + why;
             return false;
         }
         return true;
+    }
     case K::dump: {
         json d = dump();
         if (c.text == "-") {
-            out << d.dump() << std::endl;
+            if (!(out << d.dump() << std::endl)) {
+                *error = "standard output: cannot write the dump";
+                return false;
+            }
             return true;
         }
-        std::ofstream file(c.text);
-        if (!(file << d.dump(2) << '\n')) {
-            *error = "cannot write the dump '" + c.text + "'";
+        std::string why;
+        if (!write_whole_file(c.text, d.dump(2) + "\n", &why)) {
+            *error = c.text + ": cannot write the dump: " + why;
             return false;
         }
         return true;
@@ -284,37 +294,38 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
 }
 
 int ScriptRunner::run_file(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) {
-        std::cerr << "popjoy: cannot read the script '" << file << "'\n";
+    auto cannot_read = [&](const std::string& why) {
+        std::cerr << "popjoy: " << file << ": cannot read the script: " << why << "\n";
         return 2;
-    }
-    // Every line is checked before the first runs: a bad script never half-runs.
-    std::vector<Command> commands;
+    };
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_directory(status)) return cannot_read("it is a folder");
+    std::ifstream in(file);
+    if (!in) return cannot_read(std::strerror(errno));
+    // A pipe can be read once only: it runs as it arrives, like standard input.
+    if (!std::filesystem::is_regular_file(status)) return play(in, file, std::cout);
+    // Every line is checked before the first runs, so a bad script never half-runs;
+    // then the file is read again as it runs, so no script is ever held whole.
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (split(line).empty()) continue;
         std::string error;
-        auto c = parse_command(line, number, &error);
-        if (!c) {
+        if (!parse_command(line, number, &error)) {
             std::cerr << "popjoy: " << file << ": " << error << "\n";
             return 2;
         }
-        commands.push_back(*c);
     }
-    for (const Command& c : commands) {
-        if (m_app.platform().quit_requested()) break;
-        std::string error;
-        if (!execute(c, std::cout, &error)) {
-            std::cerr << "popjoy: " << file << ": line " << c.line << ": " << error << "\n";
-            return 1;
-        }
-    }
-    return 0;
+    if (in.bad()) return cannot_read(std::strerror(errno));
+    in.clear();
+    in.seekg(0);
+    return play(in, file, std::cout);
 }
 
-int ScriptRunner::run_stream(std::istream& in, std::ostream& out) {
+int ScriptRunner::run_stream(std::istream& in, std::ostream& out) { return play(in, "script", out); }
+
+int ScriptRunner::play(std::istream& in, const std::string& name, std::ostream& out) {
     int number = 0;
     for (std::string line; !m_app.platform().quit_requested() && std::getline(in, line);) {
         ++number;
@@ -322,13 +333,27 @@ int ScriptRunner::run_stream(std::istream& in, std::ostream& out) {
         std::string error;
         auto c = parse_command(line, number, &error);
         if (!c) {
-            std::cerr << "popjoy: script: " << error << "\n";
+            std::cerr << "popjoy: " << name << ": " << error << "\n";
             return 2;
         }
-        if (!execute(*c, out, &error)) {
-            std::cerr << "popjoy: script: line " << number << ": " << error << "\n";
+        bool done = execute(*c, out, &error);
+        // Output that can no longer be written ends the run: what follows would be lost.
+        if (const auto& lost = m_app.platform().log().failure()) {
+            std::cerr << "popjoy: " << *lost << "\n";
             return 1;
         }
+        if (!done) {
+            std::cerr << "popjoy: " << name << ": line " << number << ": " << error << "\n";
+            return 1;
+        }
+    }
+    if (in.bad()) {
+        std::cerr << "popjoy: " << name << ": cannot read the script: " << std::strerror(errno) << "\n";
+        return 2;
+    }
+    if (const auto& lost = m_app.platform().log().failure()) {
+        std::cerr << "popjoy: " << *lost << "\n";
+        return 1;
     }
     return 0;
 }

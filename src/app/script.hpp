@@ -40,8 +40,9 @@ public:
     // `after_tick` runs after every tick (the window draws and keeps time there).
     explicit ScriptRunner(App& app, std::function<void()> after_tick = {});
 
-    // Runs every command; returns the exit code: 0 done or quit, 1 a failed
-    // expectation or a missing object, 2 a bad script line.
+    // Checks every line, then runs them as they are read again; returns the exit
+    // code: 0 done or quit, 1 a failed expectation, a missing object or output that
+    // could not be written, 2 a script that cannot be read or a bad line.
     int run_file(const std::string& file);
     // Reads and runs each command as it arrives.
     int run_stream(std::istream& in, std::ostream& out);
@@ -51,6 +52,7 @@ public:
     bool execute(const Command& command, std::ostream& out, std::string* error);
 
 private:
+    int play(std::istream& in, const std::string& name, std::ostream& out);
     std::optional<std::pair<double, double>> point_of(const Target& target, std::string* error) const;
     void pointer(int kind, int finger, double x, double y);
     void wait(int ticks);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace popjoy {
 
@@ -11,6 +12,8 @@ namespace popjoy {
 // up on B after down on A                 -> release(B)                  no click
 // down in a letterbox bar                 -> nothing at all
 // up or move with nothing under the point -> the root hears it
+// down whose touch_begin removed A         -> the contact is finished: no press, and
+//                                             its moves and its up reach nothing
 // The target is the topmost drawn object under the point (a picture, or a
 // clip's own frame art); each input bubbles from it up to the root.
 
@@ -107,15 +110,18 @@ void Stage::pointer(const PointerEvent& e) {
     }
     switch (e.kind) {
     case PointerKind::down: {
+        if (primary) m_contact_finished = false;
         if (!inside) break;
         DisplayObject* target = hit(e.x, e.y);
         Handle<> h = handle(target);
         dispatch(target, {Input::touch_begin, e.x, e.y, e.finger});
         if (!primary) break;
-        // A touch-begin that changed the screen took its target away: the press
-        // belongs to the same contact, so it must not land on the new screen.
+        // A touch-begin that changed the screen took its target away. The rest of
+        // that contact belongs to the old screen: a drop on the new one would take
+        // a release with no press.
         if (target && !h) {
             m_press_target = 0;
+            m_contact_finished = true;
             break;
         }
         dispatch(target, {Input::press, e.x, e.y, 0});
@@ -124,6 +130,7 @@ void Stage::pointer(const PointerEvent& e) {
     }
     case PointerKind::up: {
         if (!primary) break;
+        if (std::exchange(m_contact_finished, false)) break;
         follow_drag();
         DisplayObject* target = hit(e.x, e.y);
         if (!target) target = m_root.get();
@@ -135,7 +142,7 @@ void Stage::pointer(const PointerEvent& e) {
         break;
     }
     case PointerKind::move:
-        if (!primary) break;
+        if (!primary || m_contact_finished) break;
         follow_drag();
         dispatch(hit(e.x, e.y), {Input::move, e.x, e.y, 0});
         break;

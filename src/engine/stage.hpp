@@ -101,6 +101,7 @@ private:
     std::vector<std::uint64_t> m_tickers;  // objects armed for frame ticks, in arming order
     Animator m_animator;
     std::uint64_t m_press_target = 0;
+    bool m_contact_finished = false;  // the primary contact's touch-begin changed the screen
     std::uint64_t m_drag = 0;
     double m_pointer_x = 0, m_pointer_y = 0;
     std::uint64_t m_ticks = 0;

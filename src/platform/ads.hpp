@@ -84,7 +84,9 @@ public:
 
     // Listening again under the same (source, note, key) keeps one listener.
     void listen(AdId source, AdNote note, const std::string& key, Listener listener);
-    void unlisten_all(AdId source);
+    // The app lets go of an ad: none of its notifications reach the app again.
+    virtual void unlisten_all(AdId source);
+    std::size_t listeners() const { return m_listeners.size(); }
 
     // Runs the notifications that are due, in order. Called once a tick.
     virtual void deliver(std::uint64_t tick);

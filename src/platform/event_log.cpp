@@ -1,20 +1,49 @@
 #include "platform/event_log.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 namespace popjoy {
 
-bool EventLog::open(const std::string& file) {
-    m_file.open(file, std::ios::out | std::ios::trunc);
-    return static_cast<bool>(m_file);
+EventLog::~EventLog() {
+    if (m_file) std::fclose(m_file);
+}
+
+bool EventLog::open(const std::string& file, std::string* error) {
+    if (m_file) std::fclose(m_file);
+    m_file_name = file;
+    m_failure.reset();
+    m_file = std::fopen(file.c_str(), "w");
+    if (!m_file) {
+        m_failure = file + ": cannot write the events: " + std::strerror(errno);
+        if (error) *error = *m_failure;
+        return false;
+    }
+    return true;
 }
 
 void EventLog::record(std::string type, nlohmann::json fields) {
+    if (!m_file && m_keep == 0) return;
     nlohmann::json entry = {{"tick", m_tick}, {"type", std::move(type)}};
     for (auto& [key, value] : fields.items()) entry[key] = value;
     if (m_file) {
-        m_file << entry.dump() << '\n';
-        m_file.flush();  // a crash or a quit must not lose the tail of the log
+        std::string line = entry.dump();
+        line += '\n';
+        // Flushed at once: a crash or a quit must not lose the tail of the log.
+        if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() || std::fflush(m_file) != 0) {
+            m_failure = m_file_name + ": cannot write the events: " + std::strerror(errno);
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
     }
-    if (m_keep) m_entries.push_back(std::move(entry));
+    if (m_keep == 0) return;
+    if (m_entries.size() == m_keep) m_entries.pop_front();
+    m_entries.push_back(std::move(entry));
+}
+
+void EventLog::keep(std::size_t latest) {
+    m_keep = latest;
+    while (m_entries.size() > m_keep) m_entries.pop_front();
 }
 
 std::vector<nlohmann::json> EventLog::of_type(std::string_view type) const {

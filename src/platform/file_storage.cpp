@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace popjoy {
@@ -26,8 +27,22 @@ bool refuse(std::string_view file, std::string* error) {
     return false;
 }
 
+// An empty folder would mean the working directory: never write there by accident.
+bool no_folder(std::string* error) {
+    if (error) *error = "no storage folder";
+    return false;
+}
+
 bool fail(std::string* error, const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
+    return false;
+}
+
+bool regular(int fd, std::string* error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(error, "cannot open");
+    if (S_ISREG(st.st_mode)) return true;
+    if (error) *error = "not a regular file";
     return false;
 }
 
@@ -45,8 +60,20 @@ bool write_all(int fd, std::string_view content) {
 
 }  // namespace
 
+bool write_whole_file(const std::string& file, std::string_view content, std::string* error) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(error, "cannot create");
+    if (!write_all(fd, content)) {
+        fail(error, "cannot write");
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) return fail(error, "cannot write");
+    return true;
+}
+
 bool FileStorage::exists(std::string_view file) {
-    if (!is_safe_file_name(file)) return false;
+    if (!is_safe_file_name(file) || m_dir.empty()) return false;
     std::error_code ec;
     return fs::exists(m_dir / file, ec);
 }
@@ -56,9 +83,18 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
         refuse(file, error);
         return std::nullopt;
     }
-    int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_dir.empty()) {
+        no_folder(error);
+        return std::nullopt;
+    }
+    // Without blocking, and regular files only: a pipe by that name must not hang the title.
+    int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         fail(error, "cannot open");
+        return std::nullopt;
+    }
+    if (!regular(fd, error)) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string content;
@@ -82,10 +118,20 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
 // old one: a crash at any point leaves either the old or the new content.
 bool FileStorage::write(std::string_view file, std::string_view content, std::string* error) {
     if (!is_safe_file_name(file)) return refuse(file, error);
+    if (m_dir.empty()) return no_folder(error);
     fs::path target = m_dir / file;
     fs::path temp = m_dir / (std::string(file) + ".tmp");
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error) *error = "not a regular file";
+        return false;
+    }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return fail(error, "cannot create " + temp.filename().string());
+    if (!regular(fd, error)) {
+        ::close(fd);
+        return false;
+    }
     if (!write_all(fd, content) || ::fsync(fd) != 0) {
         fail(error, "cannot write " + temp.filename().string());
         ::close(fd);
@@ -109,6 +155,27 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
         ::close(dir);
     }
     if (m_on_saved) m_on_saved(file, content);
+    return true;
+}
+
+bool MemoryStorage::exists(std::string_view file) { return is_safe_file_name(file) && m_files.count(file) > 0; }
+
+std::optional<std::string> MemoryStorage::read(std::string_view file, std::string* error) {
+    if (!is_safe_file_name(file)) {
+        refuse(file, error);
+        return std::nullopt;
+    }
+    auto it = m_files.find(file);
+    if (it == m_files.end()) {
+        if (error) *error = "cannot open: no such file";
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool MemoryStorage::write(std::string_view file, std::string_view content, std::string* error) {
+    if (!is_safe_file_name(file)) return refuse(file, error);
+    m_files.insert_or_assign(std::string(file), std::string(content));
     return true;
 }
 

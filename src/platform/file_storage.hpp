@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -11,6 +12,9 @@
 namespace popjoy {
 
 bool is_safe_file_name(std::string_view name);
+
+// Writes FILE whole (created or truncated); false with `error` saying why.
+bool write_whole_file(const std::string& file, std::string_view content, std::string* error);
 
 class FileStorage final : public Storage {
 public:
@@ -34,6 +38,18 @@ private:
     std::filesystem::path m_dir;
     bool m_die_before_rename = false;
     std::function<void(std::string_view, std::string_view)> m_on_saved;
+};
+
+// Where no private storage can be found or made: progress lasts as long as the
+// run, and nothing is written anywhere else (least of all the working directory).
+class MemoryStorage final : public Storage {
+public:
+    bool exists(std::string_view file) override;
+    std::optional<std::string> read(std::string_view file, std::string* error = nullptr) override;
+    bool write(std::string_view file, std::string_view content, std::string* error = nullptr) override;
+
+private:
+    std::map<std::string, std::string, std::less<>> m_files;
 };
 
 }  // namespace popjoy

@@ -82,7 +82,8 @@ public:
     // Events since the last call, in arrival order.
     virtual void poll(std::vector<PlatformEvent>& out) = 0;
     virtual void draw(const DrawList& stage) = 0;
-    virtual bool screenshot(const std::string& png_file) = 0;
+    // False with `error` saying why the picture could not be written.
+    virtual bool screenshot(const std::string& png_file, std::string* error) = 0;
 
     // Pixels per stage unit on the device: art is rasterised at this scale.
     virtual double pixel_ratio() const = 0;

@@ -1,13 +1,18 @@
 #include "platform/sdl_support.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
 #include <SDL.h>
 #include <SDL_image.h>
+
+#include "platform/file_storage.hpp"
 
 namespace popjoy {
 
@@ -22,25 +27,55 @@ struct ViewBox {
     double x, y, w, h;
 };
 
-std::optional<ViewBox> find_view_box(const std::string& svg) {
-    static const std::regex pattern(R"re(viewBox\s*=\s*["']\s*([-+0-9.eE]+)[\s,]+([-+0-9.eE]+)[\s,]+([-+0-9.eE]+)[\s,]+([-+0-9.eE]+)\s*["'])re");
+// The root's viewBox; nullopt with `why` naming the attribute and what is wrong with it.
+std::optional<ViewBox> find_view_box(const std::string& svg, std::string* why) {
+    static const std::regex pattern(R"re(viewBox\s*=\s*["']([^"']*)["'])re");
     std::smatch m;
     std::size_t root = svg.find("<svg");
-    if (root == std::string::npos) return std::nullopt;
-    std::size_t end = svg.find('>', root);
-    std::string tag = svg.substr(root, end == std::string::npos ? std::string::npos : end - root);
-    if (!std::regex_search(tag, m, pattern)) return std::nullopt;
-    ViewBox box{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
-    if (!(box.w > 0 && box.h > 0)) return std::nullopt;
+    std::size_t end = root == std::string::npos ? root : svg.find('>', root);
+    std::string tag = root == std::string::npos ? "" : svg.substr(root, end == std::string::npos ? end : end - root);
+    if (!std::regex_search(tag, m, pattern)) {
+        *why = "the <svg> element has no viewBox";
+        return std::nullopt;
+    }
+    std::string text = m[1];
+    auto bad = [&](const std::string& what) -> std::optional<ViewBox> {
+        *why = "viewBox=\"" + text + "\": " + what;
+        return std::nullopt;
+    };
+    std::array<double, 4> values{};
+    std::size_t at = 0, count = 0;
+    auto separator = [](char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; };
+    while (true) {
+        while (at < text.size() && separator(text[at])) ++at;
+        if (at == text.size()) break;
+        std::size_t next = at;
+        while (next < text.size() && !separator(text[next])) ++next;
+        std::string word = text.substr(at, next - at);
+        if (count == 4) return bad("expected four numbers");
+        // strtod, not from_chars: the web build's C++ library has no floating-point from_chars.
+        // Only plain decimal forms reach it (no hex, no inf or nan words).
+        bool plain = !word.empty() && word.find_first_not_of("0123456789.eE+-") == std::string::npos;
+        char* stop = nullptr;
+        double value = plain ? std::strtod(word.c_str(), &stop) : 0;
+        if (!plain || stop != word.c_str() + word.size() || !std::isfinite(value))
+            return bad("'" + word + "' is not a usable number");
+        values[count++] = value;
+        at = next;
+    }
+    if (count != 4) return bad("expected four numbers");
+    ViewBox box{values[0], values[1], values[2], values[3]};
+    if (!(box.w > 0 && box.h > 0)) return bad("the width and height must be above 0");
     return box;
 }
 
 }  // namespace
 
 std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error) {
-    auto box = find_view_box(svg);
+    std::string why;
+    auto box = find_view_box(svg, &why);
     if (!box) {
-        if (error) *error = "the <svg> element has no usable viewBox";
+        if (error) *error = why;
         return std::nullopt;
     }
     int w = std::max(1, static_cast<int>(std::ceil(box->w * scale)));
@@ -108,15 +143,20 @@ std::optional<std::vector<std::int16_t>> load_wav_mono48k(const std::string& fil
     return samples;
 }
 
-bool write_wav_mono48k(const std::string& file, const std::vector<float>& samples) {
-    SDL_RWops* out = SDL_RWFromFile(file.c_str(), "wb");
-    if (!out) return false;
-    auto u32 = [&](Uint32 v) { SDL_WriteLE32(out, v); };
-    auto u16 = [&](Uint16 v) { SDL_WriteLE16(out, v); };
+bool write_wav_mono48k(const std::string& file, const std::vector<float>& samples, std::string* error) {
+    std::string out;
+    auto u32 = [&](Uint32 v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](Uint16 v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
     Uint32 bytes = static_cast<Uint32>(samples.size() * 2);
-    SDL_RWwrite(out, "RIFF", 1, 4);
+    out.reserve(44 + bytes);
+    out += "RIFF";
     u32(36 + bytes);
-    SDL_RWwrite(out, "WAVEfmt ", 1, 8);
+    out += "WAVEfmt ";
     u32(16);
     u16(1);
     u16(1);
@@ -124,13 +164,45 @@ bool write_wav_mono48k(const std::string& file, const std::vector<float>& sample
     u32(96000);
     u16(2);
     u16(16);
-    SDL_RWwrite(out, "data", 1, 4);
+    out += "data";
     u32(bytes);
     for (float s : samples) {
         float clipped = std::clamp(s, -1.0f, 1.0f);
         u16(static_cast<Uint16>(static_cast<Sint16>(std::lround(clipped * 32767.0f))));
     }
-    return SDL_RWclose(out) == 0;
+    return write_whole_file(file, out, error);
+}
+
+std::optional<std::string> encode_png(SDL_Surface* surface, std::string* error) {
+    std::string bytes;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        if (error) *error = std::string("cannot encode PNG: ") + SDL_GetError();
+        return std::nullopt;
+    }
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = [](SDL_RWops* ops) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(ops->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* ops, Sint64 offset, int whence) -> Sint64 {
+        auto size = static_cast<Sint64>(static_cast<std::string*>(ops->hidden.unknown.data1)->size());
+        return offset == 0 && whence != RW_SEEK_SET ? size : -1;  // appending only
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ops, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(ops->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* ops) -> int {
+        SDL_FreeRW(ops);
+        return 0;
+    };
+    int result = IMG_SavePNG_RW(surface, rw, 1);
+    if (result != 0) {
+        if (error) *error = std::string("cannot encode PNG: ") + IMG_GetError();
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 Letterbox Letterbox::fit(int width, int height) {

@@ -11,6 +11,7 @@
 #include "platform/platform.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace popjoy {
@@ -22,7 +23,10 @@ std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, st
 
 // Mono 16-bit samples at 48 kHz, converted from whatever the file holds.
 std::optional<std::vector<std::int16_t>> load_wav_mono48k(const std::string& file, std::string* error);
-bool write_wav_mono48k(const std::string& file, const std::vector<float>& samples);
+// False with `error` saying why the file could not be written.
+bool write_wav_mono48k(const std::string& file, const std::vector<float>& samples, std::string* error = nullptr);
+// The surface as PNG bytes, so the caller can write them and learn why that failed.
+std::optional<std::string> encode_png(SDL_Surface* surface, std::string* error);
 
 struct Letterbox {
     double scale = 1, offset_x = 0, offset_y = 0;

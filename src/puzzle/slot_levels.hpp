@@ -58,7 +58,7 @@ constexpr std::array<SlotLevel, slot_level_count> slot_levels = {{
 }};
 
 // A random-order level has two pieces, a sequential one four.
-static_assert(std::ranges::all_of(slot_levels, [](const SlotLevel& level) {
+static_assert(std::all_of(slot_levels.begin(), slot_levels.end(), [](const SlotLevel& level) {
     return level.pieces == (level.order == PieceOrder::random ? 2 : max_pieces);
 }));
 

@@ -14,29 +14,37 @@ namespace popjoy {
 namespace {
 
 constexpr std::uint64_t slow_init_ticks = 600;
-constexpr std::uint64_t max_init_ticks = 100000;
+constexpr std::uint64_t max_ticks = 100000;
 
-// N in "init=N", a whole number of ticks.
-std::optional<std::uint64_t> init_ticks(std::string_view variant) {
-    if (!variant.starts_with("init=")) return std::nullopt;
-    std::string_view digits = variant.substr(5);
+// N in "NAME=N", a whole number of ticks.
+std::optional<std::uint64_t> ticks_of(std::string_view variant, std::string_view name) {
+    if (!variant.starts_with(name) || variant.substr(name.size(), 1) != "=") return std::nullopt;
+    std::string_view digits = variant.substr(name.size() + 1);
     std::uint64_t ticks = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), ticks);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || ticks > max_init_ticks)
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || ticks > max_ticks)
         return std::nullopt;
     return ticks;
 }
 
 // Each variant may be given once, and only one may say how initialisation goes.
-bool apply(std::string_view variant, SimulatedAdsOptions& options, bool& init_given) {
+struct Given {
+    bool init = false, view = false;
+};
+bool apply(std::string_view variant, SimulatedAdsOptions& options, Given& given) {
     if (variant == "fail-load") return !std::exchange(options.fail_load, true);
     if (variant == "no-banner") return !std::exchange(options.no_banner, true);
-    if (std::exchange(init_given, true)) return false;
+    if (variant == "no-network") return !std::exchange(options.no_network, true);
+    if (auto ticks = ticks_of(variant, "view")) {
+        options.view_ticks = *ticks;
+        return !std::exchange(given.view, true);
+    }
+    if (std::exchange(given.init, true)) return false;
     if (variant == "slow-init")
         options.init_ticks = slow_init_ticks;
     else if (variant == "never-init")
         options.init_ticks = std::nullopt;
-    else if (auto ticks = init_ticks(variant))
+    else if (auto ticks = ticks_of(variant, "init"))
         options.init_ticks = *ticks;
     else
         return false;
@@ -54,10 +62,10 @@ std::optional<SimulatedAdsOptions> simulated_options(const std::string& mode) {
     if (text.empty()) return options;
     if (text.front() != ':') return std::nullopt;
     text.remove_prefix(1);
-    bool init_given = false;
+    Given given;
     for (;;) {
         std::string_view variant = text.substr(0, text.find(','));
-        if (!apply(variant, options, init_given)) return std::nullopt;
+        if (!apply(variant, options, given)) return std::nullopt;
         if (variant.size() == text.size()) return options;
         text.remove_prefix(variant.size() + 1);
     }

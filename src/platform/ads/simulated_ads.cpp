@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 namespace popjoy {
 
@@ -223,8 +224,17 @@ void SimulatedAds::interstitial_show(AdId ad) {
     }
     it->second.loaded = false;
     m_covering = ad;
+    m_covering_let_go = false;
     m_close_pressed = false;
     schedule(1, {AdNote::interstitial_shown, ad});
+}
+
+void SimulatedAds::unlisten_all(AdId source) {
+    AdExtension::unlisten_all(source);
+    if (source == m_covering)
+        m_covering_let_go = true;  // forgotten when it closes
+    else
+        m_interstitials.erase(source);
 }
 
 bool SimulatedAds::arrive(const AdNotification& note) {
@@ -281,6 +291,7 @@ void SimulatedAds::pointer(const PointerEvent& event) {
     } else if (event.kind == PointerKind::up) {
         if (m_close_pressed && on_close) {
             schedule(1, {AdNote::interstitial_dismissed, m_covering});
+            if (std::exchange(m_covering_let_go, false)) m_interstitials.erase(m_covering);
             m_covering = 0;
         }
         m_close_pressed = false;

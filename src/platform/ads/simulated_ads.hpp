@@ -25,6 +25,7 @@ struct SimulatedAdsOptions {
     std::uint64_t interstitial_load_ticks = 60;
     bool fail_load = false;  // every request ends in "no fill"
     bool no_banner = false;  // create_ad_view hands over id 0
+    bool no_network = false;  // the extension runs, but not with the AdMob network
 };
 
 class SimulatedAds final : public AdExtension {
@@ -38,8 +39,10 @@ public:
     SimulatedAds(EventLog& log, Platform& platform, SimulatedAdsOptions options = {}, std::string art_dir = {});
 
     std::string mode() const override { return m_options.mode; }
+    // For tests that try every hand-over time within one run.
+    void set_view_ticks(std::uint64_t ticks) { m_options.view_ticks = ticks; }
     bool is_supported() override { return true; }
-    bool is_platform_supported(AdPlatform) override { return true; }
+    bool is_platform_supported(AdPlatform) override { return !m_options.no_network; }
     void setup(AdPlatform platform) override;
     void initialise() override;
     void set_request_configuration(const RequestConfiguration& config) override;
@@ -58,6 +61,11 @@ public:
     void interstitial_load(AdId ad, const AdRequest& request) override;
     bool interstitial_is_loaded(AdId ad) override;
     void interstitial_show(AdId ad) override;
+
+    // An interstitial the app has let go of is forgotten once it is off the screen,
+    // as the SDK's are: a long run keeps only the ads still in use.
+    void unlisten_all(AdId source) override;
+    std::size_t held() const { return m_banners.size() + m_interstitials.size() + m_timeline.size(); }
 
     void deliver(std::uint64_t tick) override;
     void overlay(DrawList& out) override;
@@ -91,6 +99,7 @@ private:
     std::map<AdId, Banner> m_banners;
     std::map<AdId, Interstitial> m_interstitials;
     AdId m_covering = 0;  // the interstitial on screen
+    bool m_covering_let_go = false;
     bool m_close_pressed = false;
     // Notes wait here rather than in the base queue, so a released banner's are dropped.
     std::multimap<std::uint64_t, AdNotification> m_timeline;

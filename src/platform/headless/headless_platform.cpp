@@ -19,6 +19,9 @@ constexpr std::uint64_t samples_per_tick = 48000 / 60;
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : m_options(std::move(options)), m_random(m_options.seed) {
+    m_log.keep(m_options.keep_events);
+    // A file that cannot be opened is the log's failure(), for the caller to report.
+    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
     std::filesystem::path dir = m_options.storage_dir;
     if (dir.empty()) {
         std::string templ = (std::filesystem::temp_directory_path() / "popjoy-XXXXXX").string();
@@ -28,8 +31,6 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     m_storage->on_saved([this](std::string_view file, std::string_view content) {
         m_log.record("save", {{"file", file}, {"content", content}});
     });
-    if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
-        std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";
     m_ads = make_ad_backend(m_options.ads, m_log, *this, m_options.ad_art_dir);
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_RGBA32);
     if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
@@ -37,7 +38,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
-    if (!m_options.audio_out.empty()) write_audio_out();
+    if (!m_options.audio_out.empty() && !m_audio_written) write_audio_out();
     m_canvas.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
@@ -59,9 +60,13 @@ void HeadlessPlatform::draw(const DrawList& stage) {
     m_canvas->draw(stage, overlay, Letterbox::fit(800, 480));
 }
 
-bool HeadlessPlatform::screenshot(const std::string& png_file) {
-    if (!m_surface) return false;
-    return IMG_SavePNG(m_surface, png_file.c_str()) == 0;
+bool HeadlessPlatform::screenshot(const std::string& png_file, std::string* error) {
+    if (!m_surface) {
+        if (error) *error = "nothing is drawn";
+        return false;
+    }
+    auto png = encode_png(m_surface, error);
+    return png && write_whole_file(png_file, *png, error);
 }
 
 std::optional<Bitmap> HeadlessPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {
@@ -110,7 +115,8 @@ double HeadlessPlatform::random() {
     return static_cast<double>(m_random() >> 11) * 0x1.0p-53;  // the same sequence on every machine
 }
 
-bool HeadlessPlatform::write_audio_out() {
+bool HeadlessPlatform::write_audio_out(std::string* error) {
+    m_audio_written = true;
     std::vector<float> mix;
     for (const Heard& h : m_heard) {
         const auto& samples = m_sounds[h.asset];
@@ -120,7 +126,10 @@ bool HeadlessPlatform::write_audio_out() {
         if (end > mix.size()) mix.resize(end, 0.0f);
         for (std::size_t i = start; i < end; ++i) mix[i] += samples[i - start] / 32768.0f * h.volume;
     }
-    return write_wav_mono48k(m_options.audio_out, mix);
+    std::string why;
+    if (write_wav_mono48k(m_options.audio_out, mix, &why)) return true;
+    if (error) *error = m_options.audio_out + ": cannot write the audio: " + why;
+    return false;
 }
 
 }  // namespace popjoy

@@ -25,6 +25,7 @@ struct HeadlessOptions {
     std::string ads = "none";
     std::string audio_out;              // WAV file to mix every heard cue into
     std::string events_file;
+    std::size_t keep_events = 0;  // entries held in memory: tests keep EventLog::everything
     std::string ad_art_dir;  // the simulated ads' pictures
 };
 
@@ -37,7 +38,7 @@ public:
 
     void poll(std::vector<PlatformEvent>& out) override;
     void draw(const DrawList& stage) override;
-    bool screenshot(const std::string& png_file) override;
+    bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override { return 1.0; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
@@ -54,8 +55,9 @@ public:
     void set_tick(std::uint64_t tick) override { m_log.set_tick(tick); }
     EventLog& log() override { return m_log; }
 
-    // Mixes what has been heard so far into the audio-out file.
-    bool write_audio_out();
+    // Mixes what has been heard so far into the audio-out file; false with
+    // `error` ("FILE: why") when it cannot be written. Done at destruction if not before.
+    bool write_audio_out(std::string* error = nullptr);
 
 private:
     struct Heard {
@@ -73,6 +75,7 @@ private:
     std::deque<PlatformEvent> m_pending;
     std::mt19937_64 m_random;
     bool m_quit = false;
+    bool m_audio_written = false;
     std::map<std::string, std::vector<std::int16_t>> m_sounds;
     std::vector<Heard> m_heard;
     SDL_Surface* m_surface = nullptr;

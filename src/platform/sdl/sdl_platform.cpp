@@ -37,9 +37,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     m_canvas = std::make_unique<Canvas>(m_renderer);
 
-    if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
-        std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";
-    m_log.keep_in_memory(false);
+    // The window app runs for hours: memory keeps no entry. A file that cannot be
+    // opened is the log's failure(), for the caller to report.
+    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
 
     std::string dir = m_options.storage_dir;
     if (dir.empty()) {
@@ -47,13 +47,18 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
             dir = pref;
             SDL_free(pref);
         } else {
-            trace(std::string("no private storage: ") + SDL_GetError());
+            trace(std::string("no private storage: ") + SDL_GetError() + "; progress is kept in memory only");
         }
     }
-    m_storage = std::make_unique<FileStorage>(dir);
-    m_storage->on_saved([this](std::string_view file, std::string_view content) {
-        m_log.record("save", {{"file", file}, {"content", content}});
-    });
+    if (dir.empty()) {
+        m_storage = std::make_unique<MemoryStorage>();
+    } else {
+        auto files = std::make_unique<FileStorage>(dir);
+        files->on_saved([this](std::string_view file, std::string_view content) {
+            m_log.record("save", {{"file", file}, {"content", content}});
+        });
+        m_storage = std::move(files);
+    }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
         Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) == 0) {
@@ -169,15 +174,21 @@ void SdlPlatform::draw(const DrawList& stage) {
     SDL_RenderPresent(m_renderer);
 }
 
-bool SdlPlatform::screenshot(const std::string& png_file) {
+bool SdlPlatform::screenshot(const std::string& png_file, std::string* error) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    bool ok = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0 &&
-              IMG_SavePNG(surface, png_file.c_str()) == 0;
+    if (!surface) {
+        if (error) *error = std::string("cannot read the window: ") + SDL_GetError();
+        return false;
+    }
+    std::optional<std::string> png;
+    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0)
+        png = encode_png(surface, error);
+    else if (error)
+        *error = std::string("cannot read the window: ") + SDL_GetError();
     SDL_FreeSurface(surface);
-    return ok;
+    return png && write_whole_file(png_file, *png, error);
 }
 
 std::optional<Bitmap> SdlPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {

@@ -34,7 +34,7 @@ public:
 
     void poll(std::vector<PlatformEvent>& out) override;
     void draw(const DrawList& stage) override;
-    bool screenshot(const std::string& png_file) override;
+    bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override;
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
@@ -60,7 +60,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     std::unique_ptr<Canvas> m_canvas;
-    std::unique_ptr<FileStorage> m_storage;
+    std::unique_ptr<Storage> m_storage;
     std::unique_ptr<AdExtension> m_ads;
     std::mt19937_64 m_random;
     bool m_audio = false;

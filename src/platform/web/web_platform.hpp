@@ -17,7 +17,7 @@ public:
 
     void poll(std::vector<PlatformEvent>& out) override;
     void draw(const DrawList& stage) override { m_sdl.draw(stage); }
-    bool screenshot(const std::string& png_file) override { return m_sdl.screenshot(png_file); }
+    bool screenshot(const std::string& png_file, std::string* error) override { return m_sdl.screenshot(png_file, error); }
     double pixel_ratio() const override { return m_sdl.pixel_ratio(); }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override {
         return m_sdl.rasterize_svg(svg, scale, error);

@@ -138,7 +138,7 @@ TEST(BackKey, is_swallowed_on_the_intro_and_on_every_screen) {
     press_back("menu");
     game.touch("btn_mulaipop");
     press_back("menupop");
-    game.tap("btn_segera").touch("btn_kembalimenudepan").tap("btn_keluar1");
+    game.tap("btn_kembalimenupop1").touch("btn_kembalimenudepan").tap("btn_keluar1");
     press_back("iklannya");
     EXPECT_EQ(game.screen(), "iklannya");
 }

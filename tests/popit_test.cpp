@@ -249,7 +249,9 @@ TEST(Board, back_pops_asks_its_slot_in_its_order_and_returns_to_its_page) {
 }
 
 TEST(Page, entry_plays_the_balloon_and_pops_the_board_buttons_in) {
-    for (const popit::PageRow& page : popit::pages) {
+    constexpr std::array<double, 4> button_scale = {0.3, 0.4, 0.3, 0.3};
+    for (std::size_t i = 0; i < popit::pages.size(); ++i) {
+        const popit::PageRow& page = popit::pages[i];
         SCOPED_TRACE(page.label);
         for (const char* via : {"show", "play"}) {
             Game game;
@@ -264,12 +266,12 @@ TEST(Page, entry_plays_the_balloon_and_pops_the_board_buttons_in) {
             DisplayObject* next = game.object(std::string(page.next_control));
             ASSERT_TRUE(first && next);
             EXPECT_EQ(first->scale_x, 0);
-            EXPECT_EQ(next->scale_x, page.next_pops_in ? 0 : 1);
+            EXPECT_EQ(next->scale_x, i == 0 ? 0 : 1) << "only the first page's next control pops in";
             EXPECT_TRUE(first->armed(Input::touch_begin)) << "armed while it grows";
             game.wait(180);
             for (int n = page.first_board; n <= page.last_board; ++n) {
-                EXPECT_NEAR(game.object(popit::board_button(n))->scale_x, page.button_scale, 1e-6);
-                EXPECT_NEAR(game.object(popit::board_button(n))->scale_y, page.button_scale, 1e-6);
+                EXPECT_NEAR(game.object(popit::board_button(n))->scale_x, button_scale[i], 1e-6);
+                EXPECT_NEAR(game.object(popit::board_button(n))->scale_y, button_scale[i], 1e-6);
             }
             EXPECT_NEAR(next->scale_x, 1, 1e-6);
         }
@@ -305,7 +307,9 @@ TEST(Page, controls_lead_where_the_table_says_and_the_last_next_stays_on_its_pag
             EXPECT_EQ(cues_and_shows(game), std::vector<std::string>{"sound s_balon"}) << "the balloon again";
             for (const popit::PageRow& row : popit::pages) {
                 if (row.label == target) {
-                    EXPECT_EQ(game.object(popit::board_button(row.first_board))->scale_x, 0) << "popping in from 0";
+                    DisplayObject* button = game.object(popit::board_button(row.first_board));
+                    ASSERT_TRUE(button);
+                    EXPECT_EQ(button->scale_x, 0) << "popping in from 0";
                 }
             }
         }

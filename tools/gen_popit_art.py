@@ -157,13 +157,13 @@ def cheek(x, y):
 
 # Faces and small details on the parts that hold no bubble.
 DECOR = {
-    7: lambda: (eye(275, -58) + eye(315, -58) + smile(295, -25, 20) + cheek(262, -30) + cheek(328, -30)
-                + f'<path d="M270,-105 Q255,-150 240,-160 M312,-105 Q325,-150 345,-158" fill="none" stroke="{INK}" '
-                  f'stroke-width="5" stroke-linecap="round"/>\n'
-                + '<circle cx="240" cy="-160" r="9" fill="#FF6B6B"/><circle cx="345" cy="-158" r="9" fill="#FF6B6B"/>\n'),
+    7: lambda: (eye(330, -58) + eye(370, -58) + smile(350, -25, 20) + cheek(317, -30) + cheek(383, -30)
+                + f'<path d="M330,-108 Q315,-130 300,-150 M370,-108 Q388,-130 405,-150" fill="none" stroke="{INK}" '
+                  f'stroke-width="5" stroke-linecap="round"/>\n'),
     10: lambda: "",
     14: lambda: eye(280, -35, 8) + smile(282, -8, 14),
-    15: lambda: "",
+    15: lambda: (f'<path d="M42,-160 L88,-176 M50,-200 L85,-214 M60,-240 L83,-250" fill="none" stroke="#FFB22E" '
+                 f'stroke-width="6" stroke-linecap="round"/>\n'),
 }
 
 

@@ -226,25 +226,26 @@ def board_5():
 def board_6():
     # A rainbow arch: two bands of thirteen.
     parts = []
-    bands = [("red", 250), ("orange", 222), ("yellow", 194), ("green", 166), ("sky", 138), ("violet", 110)]
+    bands = [("red", 318), ("orange", 288), ("yellow", 258), ("green", 228), ("sky", 198), ("violet", 168)]
     cy = 150
     for colour, r in bands:
-        parts.append({"kind": "arch", "cx": 0, "cy": cy, "r": r, "w": 28, "colour": BUBBLE[colour], "deco": False})
+        parts.append({"kind": "arch", "cx": 0, "cy": cy, "r": r, "w": 30, "colour": BUBBLE[colour], "deco": False})
     rows = []
-    for r, radius in enumerate([222, 150]):
+    for radius in (273, 198):
         row = []
         for c in range(13):
             a = math.radians(180 + 180 * (c + 0.5) / 13)
             row.append((radius * math.cos(a), cy + radius * math.sin(a)))
         rows.append(row)
     colours = [["orange"] * 13, ["green"] * 13]
-    return parts, rows, colours, 52
+    return parts, rows, colours, 49
 
 
 def board_7():
     # A caterpillar: eight over nine along a long body, a smiling head at the front.
-    parts = [rrect(-300, -68, 560, 136, 68, BUBBLE["green"]),
-             circle(290, -40, 70, BUBBLE["yellow"], deco=True)]
+    parts = [rrect(-300, -68, 580, 136, 68, BUBBLE["green"]),
+             circle(350, -40, 72, BUBBLE["yellow"], deco=True),
+             circle(300, -150, 10, BUBBLE["red"], deco=True), circle(405, -150, 10, BUBBLE["red"], deco=True)]
     pitch = 62
     rows = [[(-248 + pitch / 2 + c * pitch, -28) for c in range(8)],
             [(-248 + c * pitch, 28) for c in range(9)]]
@@ -324,13 +325,13 @@ def board_14():
 
 
 def board_15():
-    # A unicorn's head: a golden horn, a rainbow mane.
-    mane = [circle(-150 + 26 * i, -150 + 40 * i, 52, BUBBLE[c], deco=True)
-            for i, c in enumerate(["red", "orange", "yellow", "green", "sky", "violet"])]
-    parts = mane + [ellipse(30, -10, 175, 150, BUBBLE["pink"]),
-                    ellipse(150, 100, 130, 95, BUBBLE["pink"]),
-                    poly([(-20, -150), (30, -290), (60, -140)], SUN, deco=True),
-                    poly([(-90, -120), (-95, -215), (-30, -150)], BUBBLE["pink"], deco=True)]
+    # A unicorn's head in profile: a golden horn, a rainbow mane down its neck.
+    mane = [circle(-95 - 22 * i, -150 + 58 * i, 48, BUBBLE[c], deco=True)
+            for i, c in enumerate(["red", "orange", "yellow", "green", "sky", "blue", "violet"])]
+    horn = poly([(20, -120), (80, -300), (92, -110)], SUN, deco=True)
+    ear = poly([(-70, -120), (-90, -225), (-10, -140)], BUBBLE["pink"], deco=True)
+    parts = mane + [ear, ellipse(-20, -25, 150, 130, BUBBLE["pink"]), ellipse(115, 75, 125, 85, BUBBLE["pink"]),
+                    poly([(-165, 10), (-40, 60), (10, 225), (-205, 225)], BUBBLE["pink"]), horn]
     pts, pitch = fill(parts, 26)
     return parts, [reading_order(pts)], None, pitch
 

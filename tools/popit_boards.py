@@ -316,10 +316,11 @@ def board_13():
 
 def board_14():
     # A turtle: a round shell, a head and four legs.
-    parts = [ellipse(0, 0, 235, 165, BUBBLE["green"]),
-             circle(265, -20, 55, "#8BD45A", deco=True),
+    # Head and legs first, so the shell lies over them.
+    parts = [circle(265, -20, 55, "#8BD45A", deco=True),
              circle(-170, 150, 45, "#8BD45A", deco=True), circle(170, 150, 45, "#8BD45A", deco=True),
-             circle(-170, -150, 45, "#8BD45A", deco=True), circle(170, -150, 45, "#8BD45A", deco=True)]
+             circle(-170, -150, 45, "#8BD45A", deco=True), circle(170, -150, 45, "#8BD45A", deco=True),
+             ellipse(0, 0, 235, 165, BUBBLE["green"])]
     pts, pitch = fill(parts, 27)
     return parts, [reading_order(pts)], None, pitch
 

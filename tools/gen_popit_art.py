@@ -161,6 +161,8 @@ DECOR = {
                 + f'<path d="M330,-108 Q315,-130 300,-150 M370,-108 Q388,-130 405,-150" fill="none" stroke="{INK}" '
                   f'stroke-width="5" stroke-linecap="round"/>\n'),
     10: lambda: "",
+    11: lambda: (f'<path d="M-8,-150 Q-20,-200 -56,-215 M8,-150 Q20,-200 56,-215" fill="none" stroke="{INK}" '
+                 f'stroke-width="6" stroke-linecap="round"/>\n'),
     14: lambda: eye(280, -35, 8) + smile(282, -8, 14),
     15: lambda: (f'<path d="M42,-160 L88,-176 M50,-200 L85,-214 M60,-240 L83,-250" fill="none" stroke="#FFB22E" '
                  f'stroke-width="6" stroke-linecap="round"/>\n'),

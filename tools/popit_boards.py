@@ -284,7 +284,8 @@ def board_11():
     # A butterfly: four wings around a slim body.
     parts = [ellipse(-140, -70, 140, 110, BUBBLE["violet"]), ellipse(140, -70, 140, 110, BUBBLE["violet"]),
              ellipse(-110, 105, 100, 80, BUBBLE["pink"]), ellipse(110, 105, 100, 80, BUBBLE["pink"]),
-             ellipse(0, 10, 26, 170, "#5F7CFF", deco=True)]
+             ellipse(0, 10, 26, 170, "#5F7CFF", deco=True),
+             circle(-62, -222, 13, BUBBLE["yellow"], deco=True), circle(62, -222, 13, BUBBLE["yellow"], deco=True)]
     pts, pitch = fill(parts, 19)
     return parts, [reading_order(pts)], None, pitch
 

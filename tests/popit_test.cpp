@@ -92,6 +92,16 @@ TEST(BoardTable, every_listed_bubble_is_on_its_board_and_nothing_else_is) {
             if (p.from >= from && p.to <= to && p.name.starts_with("btn_pop")) {
                 placed.insert(p.name);
                 EXPECT_TRUE(p.name.ends_with("_" + std::to_string(n))) << p.name;
+                // Raised on frames 1 and 2, the press from frame 3, resting pressed on the last.
+                auto object = game.app().assets().create(p.symbol);
+                auto* bubble = dynamic_cast<Clip*>(object.get());
+                ASSERT_TRUE(bubble) << p.name;
+                auto& frames = bubble->frames();
+                ASSERT_GE(frames.size(), 4u);
+                EXPECT_EQ(frames[0].art, frames[1].art);
+                EXPECT_TRUE(frames[1].stop) << "it rests raised until pressed";
+                EXPECT_NE(frames[2].art, frames[1].art);
+                EXPECT_TRUE(frames.back().art.ends_with("_down")) << frames.back().art;
             }
         auto listed = bubbles_of(n);
         EXPECT_EQ(placed, std::set<std::string>(listed.begin(), listed.end()));

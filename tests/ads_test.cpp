@@ -54,7 +54,7 @@ IklanIntersitial72* slot(Game& game, const std::string& name) {
 
 TEST(Ads, unsupported_device_traces_why_and_the_app_is_whole) {
     Game game;
-    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipop").tap("btn_segera");
+    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipop").tap("btn_kembalimenupop1");
     EXPECT_EQ(game.screen(), "menu");
     game.app().scene().play_screen("pop3");
     game.app().scene().play_screen("pop3");
@@ -122,7 +122,8 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
     for (const auto& [line, screen, banners] : std::vector<Step>{
              {"tap btn_playmain", "menu", 1},
              {"touch btn_mulaipop", "menupop", 1},
-             {"tap btn_segera", "menu", 0},  // a mode's menu control hides it
+             {"tap btn_nextpopit1", "menupop2", 1},  // the banner stays over the pages
+             {"tap btn_kembalimenupop2", "menu", 0},  // a mode's menu control hides it
              {"touch btn_mulaipuzzle", "cp1", 0},
              {"tap btn_menucp_1", "menu", 0},
              {"touch btn_mulaijigsaw", "m_js1", 1},
@@ -280,8 +281,8 @@ TEST(Ads, a_slot_loads_at_each_appearance_and_shows_only_a_loaded_ad) {
     EXPECT_EQ(game.events("screen").size(), screens);
     game.run("tap 760 40").wait(2);
     EXPECT_FALSE(game.platform().ads().covers_app()) << "its close button is usable at once";
-    game.wait(30).run("tap btn_segera");  // once the board's entry sequence has played
-    EXPECT_EQ(game.screen(), "menu");
+    game.wait(30).run("tap btn_menupi_3");  // once the board's entry sequence has played
+    EXPECT_EQ(game.screen(), "menupop");
 }
 
 TEST(Ads, a_slot_that_came_on_screen_before_the_set_up_never_shows_an_ad) {

@@ -108,15 +108,6 @@ TEST(Menu, mode_controls_act_on_touch_begin_and_lead_to_their_modes) {
     }
 }
 
-TEST(Menu, a_screen_not_yet_built_shows_its_scenery_and_leads_back_to_the_menu) {
-    Game game;
-    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipop");
-    EXPECT_EQ(game.screen(), "menupop");
-    ASSERT_TRUE(game.object("soon_sign"));
-    game.tap("btn_segera");
-    EXPECT_EQ(game.screen(), "menu");
-}
-
 TEST(BackKey, is_swallowed_on_the_intro_and_on_every_screen) {
     Game game;
     game.launch().wait(10);
@@ -138,7 +129,7 @@ TEST(BackKey, is_swallowed_on_the_intro_and_on_every_screen) {
     press_back("menu");
     game.touch("btn_mulaipop");
     press_back("menupop");
-    game.tap("btn_segera").touch("btn_kembalimenudepan").tap("btn_keluar1");
+    game.tap("btn_kembalimenupop1").touch("btn_kembalimenudepan").tap("btn_keluar1");
     press_back("iklannya");
     EXPECT_EQ(game.screen(), "iklannya");
 }

@@ -45,7 +45,7 @@ struct Rig {
         return id;
     }
     AdId loaded_interstitial() {
-        AdId ad = ads().create_interstitial();
+        AdId ad = ads().create_interstitial("mc_intersitial");
         ads().interstitial_load(ad, {});
         step(60);
         return ad;
@@ -82,7 +82,7 @@ void cause(Rig& r, AdNote note) {
             break;
         }
         default: {
-            AdId ad = r.ads().create_interstitial();
+            AdId ad = r.ads().create_interstitial("mc_intersitial");
             r.hear(ad, AdNote::interstitial_loaded);
             r.hear(ad, AdNote::interstitial_error);
             r.ads().interstitial_load(ad, {});
@@ -188,7 +188,7 @@ TEST(SimulatedAds, interstitial_shows_once_and_closes_only_on_its_button) {
 TEST(SimulatedAds, every_request_carries_the_configuration_in_force) {
     Rig r;
     AdId banner = r.banner();
-    AdId ad = r.ads().create_interstitial();
+    AdId ad = r.ads().create_interstitial("mc_intersitial");
     r.ads().banner_load(banner, {});
     r.ads().interstitial_load(ad, {});
 

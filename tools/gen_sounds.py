@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Synthesise the sound cues of popjoy into assets/sounds/.
 
-Only the Python standard library is used. Every cue is built from simple
+Only the Python standard library is used, and espeak-ng (a Debian package)
+for the children's voices of the cheer. Every other cue is built from simple
 oscillators, filtered noise and envelopes; the random generators are seeded,
 so running the program again writes byte-identical files.
 
@@ -13,8 +14,11 @@ usage: python3 tools/gen_sounds.py [output_dir]
 import math
 import os
 import random
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import wave
 
 SR = 48000
@@ -315,73 +319,6 @@ def s_menang():
 
 # -- cheering children --------------------------------------------------------
 
-def lerp(a, b, x):
-    return a + (b - a) * x
-
-
-# "y-aaa-ay": formants (F1, F2, F3) for a child-like voice over normalised time
-VOWEL_PATH = [
-    (0.00, (380.0, 3000.0, 3900.0)),   # y / i
-    (0.12, (1000.0, 1900.0, 3500.0)),  # a
-    (0.55, (900.0, 2050.0, 3500.0)),   # a/ae
-    (0.85, (620.0, 2500.0, 3600.0)),   # e
-    (1.00, (480.0, 2800.0, 3800.0)),   # i
-]
-
-
-def formants_at(x):
-    for (x0, f0), (x1, f1) in zip(VOWEL_PATH, VOWEL_PATH[1:]):
-        if x <= x1:
-            k = smoothstep((x - x0) / (x1 - x0))
-            return tuple(lerp(a, b, k) for a, b in zip(f0, f1))
-    return VOWEL_PATH[-1][1]
-
-
-def child_voice(rng, seconds, base_f0):
-    n = int(round(seconds * SR))
-    bw = (110.0, 160.0, 220.0)
-    gains = (1.0, 0.6, 0.28)
-    res = [Biquad("bp", 1000.0, 4.0) for _ in range(3)]
-    breath = Biquad("hp", 1500.0)
-    tract = rng.uniform(0.96, 1.1)
-    vib_rate = rng.uniform(5.0, 6.5)
-    vib_ph = rng.uniform(0, TAU)
-    jit = 0.0
-    ph = rng.uniform(0.0, 1.0)
-    prev = 0.0
-    out = []
-    for i in range(n):
-        t = i / SR
-        x = t / seconds
-        if i % 48 == 0:
-            fs = formants_at(x)
-            for r, fc, b in zip(res, fs, bw):
-                r.set("bp", fc * tract * rng.uniform(0.995, 1.005), fc / b)
-            jit = 0.97 * jit + 0.03 * rng.uniform(-1, 1)
-        # rising, excited pitch with a little fall at the very end
-        contour = 1.0 + 0.38 * smoothstep(x / 0.35) - 0.1 * smoothstep((x - 0.75) / 0.25)
-        f0 = base_f0 * contour * (1.0 + 0.025 * math.sin(TAU * vib_rate * t + vib_ph) + 0.01 * jit)
-        ph += f0 / SR
-        if ph >= 1.0:
-            ph -= 1.0
-        # Rosenberg glottal pulse, differentiated (lip radiation)
-        if ph < 0.42:
-            g = 0.5 * (1.0 - math.cos(math.pi * ph / 0.42))
-        elif ph < 0.58:
-            g = math.cos(math.pi * (ph - 0.42) / 0.32)
-        else:
-            g = 0.0
-        src = (g - prev) * 12.0
-        prev = g
-        src += 0.12 * breath.tick(rng.uniform(-1, 1))
-        y = 0.0
-        for r, gn in zip(res, gains):
-            y += gn * r.tick(src)
-        a = min(t / 0.01, 1.0) * (1.0 - smoothstep((x - 0.6) / 0.4))
-        out.append(y * a)
-    return out
-
-
 def clap(rng):
     """one soft hand clap"""
     L = 0.09
@@ -399,22 +336,52 @@ def clap(rng):
     return filt(src, "lp", 3500)
 
 
+def spoken(text, voice, pitch, speed, shift):
+    """`text` said by espeak-ng, raised by `shift` in pitch and formants alike (a
+    shorter vocal tract: a child's), at SR. Leading silence trimmed."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "v.wav")
+        subprocess.run(["espeak-ng", "-v", voice, "-p", str(pitch), "-s", str(speed), "-w", path, text],
+                       check=True, capture_output=True)
+        with wave.open(path, "rb") as w:
+            rate = w.getframerate()
+            raw = w.readframes(w.getnframes())
+    xs = [v / 32768.0 for v in struct.unpack("<%dh" % (len(raw) // 2), raw)]
+    first = next((i for i, v in enumerate(xs) if abs(v) > 0.01), 0)
+    xs = xs[first:]
+    step = rate * shift / SR
+    out = []
+    pos = 0.0
+    while pos < len(xs) - 1:
+        i = int(pos)
+        k = pos - i
+        out.append(xs[i] * (1 - k) + xs[i + 1] * k)
+        pos += step
+    return out
+
+
 def suaraanak():
-    """a small crowd of children cheering "yaaay!" with claps (~1.85 s)"""
+    """a small crowd of children cheering "yaaay!" and "hooray!" with claps (~1.75 s)
+
+    The voices are espeak-ng (Debian package espeak-ng) rendered here and
+    committed; a build never needs it."""
+    if shutil.which("espeak-ng") is None:
+        sys.exit("gen_sounds.py: suaraanak needs espeak-ng (apt-get install espeak-ng)")
     rng = random.Random(808)
-    L = 1.85
+    L = 1.75
     out = zeros(L)
-    voices = [  # (start, length, base f0, gain)
-        (0.0, 1.55, 330.0, 1.0),
-        (0.02, 1.45, 395.0, 0.85),
-        (0.05, 1.6, 360.0, 0.9),
-        (0.07, 1.35, 440.0, 0.7),
-        (0.1, 1.5, 300.0, 0.75),
-        (0.13, 1.4, 470.0, 0.6),
-        (0.04, 1.65, 415.0, 0.7),
+    voices = [  # (words, voice, pitch 0-99, words a minute, raise, start s, gain)
+        ("yaaaaay!", "en-us+f2", 85, 80, 1.28, 0.0, 1.0),
+        ("yaaaay!", "en-us+f4", 95, 90, 1.34, 0.04, 0.8),
+        ("hooray!", "en-us+f5", 80, 110, 1.25, 0.1, 0.75),
+        ("yaaaay!", "en-gb+f3", 90, 85, 1.38, 0.16, 0.7),
+        ("yay! yay!", "en-us+f1", 99, 140, 1.3, 0.3, 0.6),
+        ("hooray!", "en-gb+f2", 92, 100, 1.42, 0.42, 0.55),
+        ("yaaay!", "en-us+f3", 70, 90, 1.22, 0.07, 0.65),
+        ("yay!", "en-us+f4", 99, 120, 1.36, 0.95, 0.5),
     ]
-    for st, ln, f0, g in voices:
-        v = child_voice(rng, ln, f0 * rng.uniform(0.98, 1.02))
+    for words, voice, pitch, speed, shift, st, g in voices:
+        v = spoken(words, voice, pitch, speed, shift * rng.uniform(0.99, 1.01))
         mix_into(out, v, st, g)
     # small room: a few soft early reflections make it sound like a group
     wet = zeros(L)
@@ -425,7 +392,7 @@ def suaraanak():
     # claps from a few children, starting a moment after the cheer
     claps = zeros(L)
     for who in range(4):
-        t = 0.28 + rng.uniform(0.0, 0.12)
+        t = 0.3 + rng.uniform(0.0, 0.12)
         period = rng.uniform(0.2, 0.26)
         while t < L - 0.25:
             c = clap(rng)
@@ -433,8 +400,10 @@ def suaraanak():
             t += period * rng.uniform(0.9, 1.1)
     cpeak = max(abs(v) for v in claps) or 1.0
     fade = [1.0 - smoothstep((i / SR - 1.3) / 0.6) for i in range(len(claps))]
-    out = [a + b * f * 0.32 * peak / cpeak for a, b, f in zip(out, claps, fade)]
-    out = filt(out, "lp", 7000)
+    out = [a + b * f * 0.3 * peak / cpeak for a, b, f in zip(out, claps, fade)]
+    # the tail of the last voice fades out inside the cue's length
+    tail = [1.0 - smoothstep((i / SR - (L - 0.35)) / 0.35) for i in range(len(out))]
+    out = filt([a * b for a, b in zip(out, tail)], "lp", 9000)
     return finish(out, L)
 
 

@@ -30,10 +30,8 @@ def labels():
     for i, p in enumerate(MENUPOP):
         out["menupop" if i == 0 else f"menupop{i + 1}"] = p
     # A board's label opens a short entry sequence that ends on its set-up position.
-    previous = 105
     for n, p in enumerate(POP, 1):
-        out[f"pop{n}"] = previous + 1
-        previous = p
+        out[f"pop{n}"] = p - scene_popit.ENTRY
     for n, p in enumerate(CP, 1):
         out[f"cp{n}"] = p
     for n, p in enumerate(M_JS, 1):
@@ -143,7 +141,8 @@ def stretches(lab):
         elif label == "iklannya":
             body = exit_screen()
         elif label.startswith("menupop") or label.startswith("pop"):
-            body = scene_popit.screen(label)
+            setup = POP[int(label[3:]) - 1] if label[3:].isdigit() else start
+            body = scene_popit.screen(label, start, setup)
         elif label.startswith("cp"):
             body = scene_puzzle.screen(label)
         else:

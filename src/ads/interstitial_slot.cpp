@@ -23,7 +23,7 @@ void IklanIntersitial72::createInterstitial() {
     m_ads.trace("createInterstitial");
     if (!m_ads.supported() || !m_ads.setupComplete()) return;
     AdExtension& ext = m_ads.extension();
-    m_interstitial = ext.create_interstitial();
+    m_interstitial = ext.create_interstitial(name);
     if (!m_interstitial) return;
     ext.interstitial_set_ad_unit_id(m_interstitial, interstitialUnitId);
     ext.listen(m_interstitial, AdNote::interstitial_loaded, "loadedHandler", [](const AdNotification&) {});

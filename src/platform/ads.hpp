@@ -76,7 +76,8 @@ public:
     virtual void banner_hide(AdId banner) = 0;
     virtual void banner_release(AdId banner) = 0;
 
-    virtual AdId create_interstitial() = 0;
+    // `slot` names the game's place that asks, so logs can tell which screen wanted an ad.
+    virtual AdId create_interstitial(const std::string& slot) = 0;
     virtual void interstitial_set_ad_unit_id(AdId ad, const std::string& unit) = 0;
     virtual void interstitial_load(AdId ad, const AdRequest& request) = 0;
     virtual bool interstitial_is_loaded(AdId ad) = 0;

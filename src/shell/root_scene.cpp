@@ -15,16 +15,6 @@ namespace {
 
 std::string numbered(std::string_view stem, int n) { return std::string(stem) + std::to_string(n); }
 
-// Screens whose own play arrives later: each shows its mode's scenery and a way back.
-std::vector<int> coming_soon_positions() {
-    std::vector<int> out(positions::menupop.begin(), positions::menupop.end());
-    out.insert(out.end(), positions::pop.begin(), positions::pop.end());
-    out.insert(out.end(), positions::cp.begin(), positions::cp.end());
-    out.insert(out.end(), positions::m_js.begin(), positions::m_js.end());
-    out.insert(out.end(), positions::js.begin(), positions::js.end());
-    return out;
-}
-
 }  // namespace
 
 RootScene::RootScene(Platform& platform, AssetLibrary& assets, Stage& stage)
@@ -54,8 +44,7 @@ void RootScene::bind(Scene& scene) {
     scene.on_position(positions::awal, [this] { setup_awal(); });
     scene.on_position(positions::menu, [this] { setup_menu(); });
     scene.on_position(positions::iklannya, [this] { setup_iklannya(); });
-    for (int position : coming_soon_positions()) scene.on_position(position, [this] { setup_coming_soon(); });
-    // A mode's own set-up actions take their positions over from the placeholder.
+    // Each mode registers the set-up actions of its own screens.
     m_popit->bind(scene);
     m_puzzle->bind(scene);
     m_jigsaw->bind(scene);
@@ -183,16 +172,6 @@ void RootScene::setup_iklannya() {
     arm("promosi1", Input::click, "keiklan1ads", [open_link, this] { open_link(&iklanapps1); });
     iklanapps2 = m_promos.url2;
     arm("promosi2", Input::click, "keiklan2ads", [open_link, this] { open_link(&iklanapps2); });
-}
-
-void RootScene::setup_coming_soon() {
-    m_scene->stop();
-    // Back the way a mode's menu control goes: banner hidden, sounds stopped, main menu.
-    arm("btn_segera", Input::click, "kembalisegera", [this] {
-        m_ads.createAdViewhide();
-        stop_all_sounds();
-        show_screen("menu");
-    });
 }
 
 nlohmann::json RootScene::state() const {

@@ -98,7 +98,6 @@ private:
     void setup_awal();
     void setup_menu();
     void setup_iklannya();
-    void setup_coming_soon();
 
     Platform& m_platform;
     AssetLibrary& m_assets;

@@ -22,7 +22,7 @@ public:
     void banner_show(AdId) override {}
     void banner_hide(AdId) override {}
     void banner_release(AdId) override {}
-    AdId create_interstitial() override { return 0; }
+    AdId create_interstitial(const std::string&) override { return 0; }
     void interstitial_set_ad_unit_id(AdId, const std::string&) override {}
     void interstitial_load(AdId, const AdRequest&) override {}
     bool interstitial_is_loaded(AdId) override { return false; }

@@ -188,19 +188,24 @@ void SimulatedAds::banner_release(AdId banner) {
     m_banners.erase(banner);
 }
 
-AdId SimulatedAds::create_interstitial() {
+AdId SimulatedAds::create_interstitial(const std::string& slot) {
     AdId ad = m_next_id++;
-    m_interstitials[ad] = {};
-    record("createInterstitialAd", {{"id", ad}});
+    m_interstitials[ad] = {false, slot};
+    record("createInterstitialAd", {{"id", ad}, {"slot", slot}});
     return ad;
 }
 
+std::string SimulatedAds::slot_of(AdId ad) const {
+    auto it = m_interstitials.find(ad);
+    return it == m_interstitials.end() ? "" : it->second.slot;
+}
+
 void SimulatedAds::interstitial_set_ad_unit_id(AdId ad, const std::string& unit) {
-    record("interstitial.setAdUnitId", {{"id", ad}, {"unit", unit}});
+    record("interstitial.setAdUnitId", {{"id", ad}, {"slot", slot_of(ad)}, {"unit", unit}});
 }
 
 void SimulatedAds::interstitial_load(AdId ad, const AdRequest&) {
-    record("interstitial.load", {{"id", ad}, {"config", config_in_force()}});
+    record("interstitial.load", {{"id", ad}, {"slot", slot_of(ad)}, {"config", config_in_force()}});
     if (!m_interstitials.count(ad)) return;
     if (m_options.fail_load)
         schedule(m_options.interstitial_load_ticks, {AdNote::interstitial_error, ad, 0, no_fill});
@@ -214,7 +219,7 @@ bool SimulatedAds::interstitial_is_loaded(AdId ad) {
 }
 
 void SimulatedAds::interstitial_show(AdId ad) {
-    record("interstitial.show", {{"id", ad}});
+    record("interstitial.show", {{"id", ad}, {"slot", slot_of(ad)}});
     auto it = m_interstitials.find(ad);
     if (it == m_interstitials.end()) return;
     // One full-screen ad at a time, and a loaded ad shows once.

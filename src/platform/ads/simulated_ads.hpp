@@ -56,7 +56,7 @@ public:
     void banner_hide(AdId banner) override;
     void banner_release(AdId banner) override;
 
-    AdId create_interstitial() override;
+    AdId create_interstitial(const std::string& slot) override;
     void interstitial_set_ad_unit_id(AdId ad, const std::string& unit) override;
     void interstitial_load(AdId ad, const AdRequest& request) override;
     bool interstitial_is_loaded(AdId ad) override;
@@ -81,6 +81,7 @@ private:
     };
     struct Interstitial {
         bool loaded = false;  // and not shown since
+        std::string slot;
     };
     enum class Art { banner, page, close };
 
@@ -89,6 +90,7 @@ private:
     bool arrive(const AdNotification& note);
     nlohmann::json config_in_force() const;
     const Bitmap& art(Art which);
+    std::string slot_of(AdId ad) const;
 
     EventLog& m_log;
     Platform& m_platform;

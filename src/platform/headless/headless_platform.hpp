@@ -27,6 +27,7 @@ struct HeadlessOptions {
     std::string events_file;
     std::size_t keep_events = 0;  // entries held in memory: tests keep EventLog::everything
     std::string ad_art_dir;  // the simulated ads' pictures
+    double pixel_ratio = 1;  // art rasterised as for a denser screen (2.25: a 1920 x 1080 window)
 };
 
 class HeadlessPlatform final : public Platform {
@@ -39,7 +40,7 @@ public:
     void poll(std::vector<PlatformEvent>& out) override;
     void draw(const DrawList& stage) override;
     bool screenshot(const std::string& png_file, std::string* error) override;
-    double pixel_ratio() const override { return 1.0; }
+    double pixel_ratio() const override { return m_options.pixel_ratio; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
     void play_sound(const std::string& asset, float volume) override;

@@ -17,32 +17,26 @@ int run_window(App& app, const Options& options) {
     using clock = std::chrono::steady_clock;
     constexpr auto tick = std::chrono::nanoseconds(1'000'000'000 / 60);
     app.start();
-    auto last = clock::now();
-    auto owed = clock::duration::zero();
+    auto next = clock::now();
     auto pace = [&] {
-        // Scripts in a window play at the real pace, drawn every tick.
+        // Scripts in a window play at the real pace, drawn every tick (they are watched).
         app.draw();
-        auto next = last + tick;
+        next += tick;
+        if (next < clock::now() - tick * 15) next = clock::now();  // back from a stall: no burst
         std::this_thread::sleep_until(next);
-        last = clock::now();
     };
     if (!options.script.empty()) {
         ScriptRunner runner(app, pace);
         return options.script == "-" ? runner.run_stream(std::cin, std::cout) : runner.run_file(options.script);
     }
+    // Sleep on the event queue until the next tick is due: a touch wakes the
+    // loop at once, and a screen at rest draws nothing.
+    auto origin = clock::now();
     while (!app.platform().quit_requested()) {
-        // Input first, so a touch is handled (and its pop started) before the frame.
-        app.pump();
-        auto now = clock::now();
-        owed += now - last;
-        last = now;
-        if (owed > tick * 15) owed = tick * 15;  // back from a stall: no burst of catch-up
-        while (owed >= tick) {
-            app.tick();
-            owed -= tick;
-        }
-        app.draw();  // waits for the display's refresh where vsync is on
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto wait = app.step(clock::now() - origin);
+        if (app.platform().quit_requested()) break;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        app.platform().wait_events(static_cast<int>(ms));
     }
     return 0;
 }

@@ -81,6 +81,15 @@ public:
 
     // Events since the last call, in arrival order.
     virtual void poll(std::vector<PlatformEvent>& out) = 0;
+    // Sleeps until an event arrives or `timeout_ms` has passed. Where time is
+    // not real (headless) it returns at once.
+    virtual void wait_events(int timeout_ms) { (void)timeout_ms; }
+    // Whether the window lost or changed its picture (exposed, resized, moved to
+    // another density) since the last call: the next frame must be drawn whole.
+    virtual bool take_redraw() { return false; }
+    // Whether preparing art on worker threads is welcome. Headless says no, so a
+    // script gives the same events on every run.
+    virtual bool background_work() const { return true; }
     virtual void draw(const DrawList& stage) = 0;
     virtual bool screenshot(const std::string& png_file) = 0;
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "platform/event_log.hpp"
 #include "platform/file_storage.hpp"
@@ -26,6 +27,9 @@ struct HeadlessOptions {
     std::string audio_out;              // WAV file to mix every heard cue into
     std::string events_file;
     std::string ad_art_dir;  // the simulated ads' pictures
+    // Art prepared on worker threads as in a window. Off by default: then a
+    // script gives the same events on every run.
+    bool background_art = false;
 };
 
 class HeadlessPlatform final : public Platform {
@@ -36,7 +40,12 @@ public:
     void inject(PlatformEvent event) { m_pending.push_back(event); }
 
     void poll(std::vector<PlatformEvent>& out) override;
+    bool take_redraw() override { return std::exchange(m_redraw, false); }
+    bool background_work() const override { return m_options.background_art; }
     void draw(const DrawList& stage) override;
+    // As a window that was covered and shown again: the next frame is drawn whole.
+    void expose() { m_redraw = true; }
+    std::uint64_t draws() const { return m_draws; }
     bool screenshot(const std::string& png_file) override;
     double pixel_ratio() const override { return 1.0; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
@@ -73,6 +82,8 @@ private:
     std::deque<PlatformEvent> m_pending;
     std::mt19937_64 m_random;
     bool m_quit = false;
+    bool m_redraw = false;
+    std::uint64_t m_draws = 0;
     std::map<std::string, std::vector<std::int16_t>> m_sounds;
     std::vector<Heard> m_heard;
     SDL_Surface* m_surface = nullptr;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -123,6 +124,22 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
         case SDL_QUIT:
             out.push_back({PlatformEvent::Type::quit_requested});
             break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: m_redraw = true; break;
+            default: break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            m_redraw = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -161,6 +178,14 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
         }
     }
 }
+
+void SdlPlatform::wait_events(int timeout_ms) {
+    // Sleeps in the event queue: a touch wakes the loop at once, and a screen
+    // at rest costs one wake-up a tick.
+    if (timeout_ms > 0) SDL_WaitEventTimeout(nullptr, timeout_ms);
+}
+
+bool SdlPlatform::take_redraw() { return std::exchange(m_redraw, false); }
 
 void SdlPlatform::draw(const DrawList& stage) {
     DrawList overlay;

@@ -33,6 +33,8 @@ public:
     ~SdlPlatform() override;
 
     void poll(std::vector<PlatformEvent>& out) override;
+    void wait_events(int timeout_ms) override;
+    bool take_redraw() override;
     void draw(const DrawList& stage) override;
     bool screenshot(const std::string& png_file) override;
     double pixel_ratio() const override;
@@ -65,6 +67,7 @@ private:
     std::mt19937_64 m_random;
     bool m_audio = false;
     bool m_quit = false;
+    bool m_redraw = true;
     std::map<std::string, Mix_Chunk*> m_sounds;
     std::map<long long, int> m_fingers;  // SDL finger id -> our finger index (0 is primary)
 };

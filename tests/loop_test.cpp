@@ -92,3 +92,60 @@ TEST(Loop, an_animating_screen_draws_each_tick_it_changes) {
     EXPECT_GT(frames, 20u);
     EXPECT_LE(frames, game.app().ticks() + 1);
 }
+
+namespace {
+
+struct Shown {
+    int width, height;
+    double x, y, scale_x, scale_y;
+    bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> shown(App& app) {
+    DrawList list;
+    app.stage().collect(list);
+    std::vector<Shown> out;
+    for (const DrawItem& i : list) out.push_back({i.bitmap->width, i.bitmap->height, i.x, i.y, i.scale_x, i.scale_y});
+    return out;
+}
+
+}  // namespace
+
+TEST(StartUp, a_screen_entered_before_its_art_is_ready_waits_for_it_whole) {
+    for (std::string label : {"js12", "cp18", "pop20", "menu"}) {
+        SCOPED_TRACE(label);
+        Game prepared;  // everything rasterised before the first frame
+        prepared.launch();
+        prepared.app().scene().show_screen(label);
+
+        HeadlessOptions o;
+        o.background_art = true;
+        Game early(o);
+        early.launch();
+        // The workers held with all the art queued and none made: the screen comes first.
+        AssetLibrary& assets = early.app().assets();
+        assets.hold_workers(true);
+        assets.forget_rasters();
+        assets.prepare_layout_art(true);
+        early.app().scene().show_screen(label);
+        assets.hold_workers(false);
+        EXPECT_EQ(shown(early.app()), shown(prepared.app())) << "every picture, at its full size";
+
+        int waits = assets.art_waits();
+        EXPECT_GT(waits, 0);
+        std::size_t traced = 0;
+        for (const std::string& t : early.traces()) traced += t.starts_with("waited ");
+        EXPECT_EQ(traced, static_cast<std::size_t>(waits)) << "each wait shows as a trace";
+        EXPECT_EQ(prepared.app().assets().art_waits(), 0);
+    }
+}
+
+TEST(StartUp, the_first_frame_needs_only_the_intro_art) {
+    HeadlessOptions o;
+    o.background_art = true;
+    Game game(o);
+    game.launch();
+    game.app().step(std::chrono::nanoseconds(0));
+    EXPECT_EQ(game.app().assets().art_waits(), 0) << "the intro's art is ready before its first frame";
+    EXPECT_EQ(game.app().frames(), 1u);
+}

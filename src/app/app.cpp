@@ -18,7 +18,7 @@ App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_
         m_game->check_assets();
         m_game->bind(*m_scene);
     }
-    m_assets.prepare_layout_art();
+    m_assets.prepare_layout_art(m_platform.background_work());
 }
 
 App::~App() = default;

@@ -30,7 +30,7 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
     m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 768,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     if (!m_options.software_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -191,6 +191,12 @@ void SdlPlatform::draw(const DrawList& stage) {
     DrawList overlay;
     m_ads->overlay(overlay);
     m_canvas->draw(stage, overlay, letterbox());
+    // The window stays hidden until its first frame is ready: a child never
+    // looks at an empty window while the renderer and the intro's art start.
+    if (!m_shown) {
+        SDL_ShowWindow(m_window);
+        m_shown = true;
+    }
     SDL_RenderPresent(m_renderer);
 }
 

@@ -68,6 +68,7 @@ private:
     bool m_audio = false;
     bool m_quit = false;
     bool m_redraw = true;
+    bool m_shown = false;
     std::map<std::string, Mix_Chunk*> m_sounds;
     std::map<long long, int> m_fingers;  // SDL finger id -> our finger index (0 is primary)
 };

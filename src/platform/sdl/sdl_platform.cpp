@@ -29,7 +29,8 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
-    m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 768,
+    m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.window_width,
+                                m_options.window_height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     if (!m_options.software_renderer)

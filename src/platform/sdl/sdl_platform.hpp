@@ -24,6 +24,7 @@ struct SdlOptions {
     std::string events_file;
     std::string ad_art_dir;  // the simulated ads' pictures
     bool software_renderer = false;
+    int window_width = 1280, window_height = 768;
 };
 
 class SdlPlatform final : public Platform {

@@ -149,3 +149,76 @@ TEST(StartUp, the_first_frame_needs_only_the_intro_art) {
     EXPECT_EQ(game.app().assets().art_waits(), 0) << "the intro's art is ready before its first frame";
     EXPECT_EQ(game.app().frames(), 1u);
 }
+
+TEST(Memory, packed_art_unpacks_exactly_and_its_mask_hits_where_it_is_drawn) {
+    // Flat runs longer than a run op, gradients, alpha edges and noise.
+    Bitmap b;
+    b.width = 157;
+    b.height = 61;
+    b.rgba.resize(static_cast<std::size_t>(b.width) * b.height * 4);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            std::uint8_t* p = &b.rgba[(static_cast<std::size_t>(y) * b.width + x) * 4];
+            noise = noise * 1103515245 + 12345;
+            // Rows by the op they exercise: runs, index, diff, luma, raw colour.
+            int band = y / 12;
+            std::uint8_t n = static_cast<std::uint8_t>(noise >> 16);
+            auto u8 = [](int v) { return static_cast<std::uint8_t>(v); };
+            std::uint8_t c[5][3] = {{200, 30, 90},
+                                    {u8(x / 3 % 2 ? 10 : 240), 40, 40},
+                                    {u8(x), u8(x / 2), u8(y)},
+                                    {u8(x * 5), u8(x * 4), u8(x * 6)},
+                                    {n, u8(n * 7), u8(n * 13)}};
+            p[0] = c[std::min(band, 4)][0];
+            p[1] = c[std::min(band, 4)][1];
+            p[2] = c[std::min(band, 4)][2];
+            p[3] = x < 10 ? 0 : x < 14 ? static_cast<std::uint8_t>(x * 17) : 255;
+        }
+    const std::vector<std::uint8_t> original = b.rgba;
+    std::vector<std::uint8_t> alpha;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) alpha.push_back(b.alpha_at(x, y));
+
+    b.make_mask(1);
+    b.pack();
+    EXPECT_TRUE(b.rgba.empty()) << "no plain copy while packed";
+    EXPECT_LT(b.packed.size(), original.size());
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            ASSERT_EQ(b.alpha_at(x, y) > 0, alpha[static_cast<std::size_t>(y) * b.width + x] > 0) << x << "," << y;
+    EXPECT_EQ(b.pixels(), original);
+}
+
+TEST(Memory, art_shown_keeps_only_its_packed_copy_and_mask_and_still_hits_exactly) {
+    Game game;
+    game.to_title();
+    game.app().draw();  // uploads the title's art
+    DisplayObject* object = game.object("btn_playmain");
+    ASSERT_TRUE(object);
+    std::shared_ptr<const Bitmap> art;
+    if (auto* picture = dynamic_cast<Picture*>(object)) art = picture->bitmap();
+    if (auto* clip = dynamic_cast<Clip*>(object); clip && clip->frame_content()) art = clip->frame_content()->picture;
+    ASSERT_TRUE(art);
+    EXPECT_TRUE(art->rgba.empty()) << "the texture holds it";
+    EXPECT_FALSE(art->packed.empty());
+
+    // Hit tests on the mask answer as they would on the pixels, point for point.
+    Rect box = *object->stage_bounds();
+    Stage& stage = game.app().stage();
+    auto hits = [&] {
+        std::vector<bool> out;
+        for (int j = 0; j < 48; ++j)
+            for (int i = 0; i < 48; ++i)
+                out.push_back(stage.shape_contains(object, box.x - 4 + (box.w + 8) * i / 47, box.y - 4 + (box.h + 8) * j / 47));
+        return out;
+    };
+    std::vector<bool> on_mask = hits();
+    EXPECT_GT(std::count(on_mask.begin(), on_mask.end(), true), 100);
+    art->pixels();  // as code that bakes from it would: unpacked and kept
+    EXPECT_EQ(art->rgba.size(), static_cast<std::size_t>(art->width) * art->height * 4);
+    EXPECT_EQ(hits(), on_mask);
+
+    game.tap("btn_playmain");
+    EXPECT_EQ(game.screen(), "menu");
+}

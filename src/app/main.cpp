@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         s.events_file = o.events;
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
+        if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
         SdlPlatform platform(s);
         App app(platform, assets, !o.demo);
         return run_window(app, o);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -369,7 +372,9 @@ std::pair<int, int> AssetLibrary::stretch(const std::string& label) const {
 
 double AssetLibrary::bucket(double scale) const {
     // Quarter-octave steps: crisp, yet a handful of sizes per picture at most.
-    double pixels = std::max(0.125, std::abs(scale) * m_platform.pixel_ratio());
+    double ratio = m_platform.pixel_ratio();
+    m_mask_step = std::max(1, static_cast<int>(std::floor(ratio)));
+    double pixels = std::max(0.125, std::abs(scale) * ratio);
     return std::min(8.0, std::exp2(std::ceil(std::log2(pixels) * 4 - 1e-9) / 4));
 }
 
@@ -384,14 +389,26 @@ AssetLibrary::~AssetLibrary() {
     for (std::thread& t : m_workers) t.join();
 }
 
-std::shared_ptr<const Bitmap> AssetLibrary::rasterise(const ArtKey& key) {
+std::shared_ptr<const Bitmap> AssetLibrary::rasterise(const ArtKey& key, bool pack) {
     std::string error;
-    auto bitmap = m_platform.rasterize_svg(m_svg.at(key.first), key.second, &error);
+    const std::string& svg = m_svg.at(key.first);
+    auto bitmap = m_platform.rasterize_svg(svg, key.second, &error);
     if (!bitmap) return nullptr;
+    // Hit tests keep a mask at stage resolution; the RGBA waits packed for its
+    // upload, except the first screen's, which is wanted at once.
+    bitmap->make_mask(m_mask_step.load());
+    bitmap->release_pixels = true;
+    if (pack) bitmap->pack();
     return std::make_shared<const Bitmap>(std::move(*bitmap));
 }
 
 std::shared_ptr<const Bitmap> AssetLibrary::bitmap(const std::string& picture, double scale) {
+    auto made = art(picture, scale);
+    if (made) made->pixels();
+    return made;
+}
+
+std::shared_ptr<const Bitmap> AssetLibrary::art(const std::string& picture, double scale) {
     ArtKey key{picture, bucket(scale)};
     std::unique_lock lock(m_cache_mutex);
     if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
@@ -411,7 +428,7 @@ std::shared_ptr<const Bitmap> AssetLibrary::bitmap(const std::string& picture, d
     } else {
         m_running.insert(key);
         lock.unlock();
-        auto made = rasterise(key);
+        auto made = rasterise(key, false);
         lock.lock();
         m_running.erase(key);
         shared = m_cache.emplace(key, made).first->second;
@@ -457,6 +474,22 @@ void AssetLibrary::want(const std::string& symbol, double scale, bool first) {
         want(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)), first);
 }
 
+namespace {
+// Rasterising frees many large buffers on the workers' own heaps; with the
+// queue done, what is free goes back to the system.
+void give_back_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+unsigned worker_count() {
+    // One core stays with the loop, so the intro plays smoothly meanwhile.
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+}
+}  // namespace
+
 void AssetLibrary::hold_workers(bool hold) {
     {
         std::lock_guard lock(m_cache_mutex);
@@ -465,7 +498,7 @@ void AssetLibrary::hold_workers(bool hold) {
     m_work_queued.notify_all();
 }
 
-void AssetLibrary::work(bool background) {
+void AssetLibrary::work(bool background, bool pack) {
     std::unique_lock lock(m_cache_mutex);
     for (;;) {
         if (background && m_hold && !m_stopping) {
@@ -476,6 +509,13 @@ void AssetLibrary::work(bool background) {
         while (!m_queue.empty() && !m_queued.count(m_queue.front())) m_queue.pop_front();
         if (m_queue.empty()) {
             if (!background || m_stopping) return;
+            if (m_running.empty() && !m_trimmed) {
+                m_trimmed = true;
+                lock.unlock();
+                give_back_memory();
+                lock.lock();
+                continue;
+            }
             m_work_queued.wait(lock);
             continue;
         }
@@ -483,8 +523,9 @@ void AssetLibrary::work(bool background) {
         m_queue.pop_front();
         m_queued.erase(key);
         m_running.insert(key);
+        m_trimmed = false;
         lock.unlock();
-        auto made = rasterise(key);
+        auto made = rasterise(key, pack);
         lock.lock();
         m_running.erase(key);
         m_cache.emplace(key, made);
@@ -492,23 +533,16 @@ void AssetLibrary::work(bool background) {
     }
 }
 
-namespace {
-unsigned worker_count() {
-    // One core stays with the loop, so the intro plays smoothly meanwhile.
-    unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
-}
-}  // namespace
 
-void AssetLibrary::drain() {
+void AssetLibrary::drain(bool pack) {
     std::vector<std::thread> pool;
-    for (unsigned w = 0; w < worker_count(); ++w) pool.emplace_back([this] { work(false); });
+    for (unsigned w = 0; w < worker_count(); ++w) pool.emplace_back([this, pack] { work(false, pack); });
     for (std::thread& t : pool) t.join();
 }
 
 void AssetLibrary::start_workers() {
     if (!m_workers.empty()) return;
-    for (unsigned w = 0; w < worker_count(); ++w) m_workers.emplace_back([this] { work(true); });
+    for (unsigned w = 0; w < worker_count(); ++w) m_workers.emplace_back([this] { work(true, true); });
 }
 
 void AssetLibrary::prepare_layout_art(bool background) {
@@ -526,7 +560,7 @@ void AssetLibrary::prepare_layout_art(bool background) {
         for (const Placement* p : order)
             if (p->from <= first_end) want(p->symbol, p->largest_scale(), false);
     }
-    drain();
+    drain(false);
     {
         std::lock_guard lock(m_cache_mutex);
         for (const Placement* p : order)
@@ -537,7 +571,7 @@ void AssetLibrary::prepare_layout_art(bool background) {
         start_workers();
         m_work_queued.notify_all();
     } else {
-        drain();
+        drain(true);
     }
 }
 
@@ -552,16 +586,16 @@ void AssetLibrary::prepare(const std::vector<std::string>& pictures, double scal
         start_workers();
         m_work_queued.notify_all();
     } else {
-        drain();
+        drain(true);
     }
 }
 
 void AssetLibrary::refresh(DisplayObject& object) {
     if (auto* picture = dynamic_cast<Picture*>(&object); picture && !picture->art.empty())
-        picture->set_bitmap(bitmap(picture->art, picture->art_scale));
+        picture->set_bitmap(art(picture->art, picture->art_scale));
     if (auto* clip = dynamic_cast<Clip*>(&object))
         for (Clip::Frame& frame : clip->frames())
-            if (!frame.art.empty()) frame.picture = bitmap(frame.art, clip->art_scale);
+            if (!frame.art.empty()) frame.picture = art(frame.art, clip->art_scale);
     if (auto* container = object.as_container())
         for (const auto& child : container->children()) refresh(*child);
 }
@@ -580,7 +614,7 @@ std::unique_ptr<Clip> AssetLibrary::make_clip(const std::string& symbol, double 
     std::unique_ptr<Clip> clip = factory != m_classes.end() ? factory->second() : std::make_unique<Clip>();
     std::vector<Clip::Frame> frames;
     for (std::size_t i = 0; i < def.frames.size(); ++i)
-        frames.push_back({def.frames[i].empty() ? nullptr : bitmap(def.frames[i], scale),
+        frames.push_back({def.frames[i].empty() ? nullptr : art(def.frames[i], scale),
                           def.stops.count(static_cast<int>(i) + 1) > 0, def.frames[i]});
     clip->set_frames(std::move(frames));
     clip->art_scale = scale;
@@ -602,7 +636,7 @@ std::unique_ptr<DisplayObject> AssetLibrary::create(const std::string& symbol, d
     if (symbol == "text") {
         object = std::make_unique<TextField>();
     } else if (is_picture(symbol)) {
-        auto picture = std::make_unique<Picture>(bitmap(symbol, scale));
+        auto picture = std::make_unique<Picture>(art(symbol, scale));
         picture->art = symbol;
         picture->art_scale = scale;
         object = std::move(picture);

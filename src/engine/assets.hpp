@@ -5,6 +5,7 @@
 // AssetError naming the file and the place in it.
 
 #include <filesystem>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -93,6 +94,8 @@ public:
     // A fresh object of the symbol. `scale` is how large it will stand on the
     // stage (its world scale), so its art is rasterised crisp for that size.
     std::unique_ptr<DisplayObject> create(const std::string& symbol, double scale = 1);
+    // The picture's pixels, for code that bakes bitmaps from it: they are kept in
+    // memory from then on. Art only drawn lets its pixels go once uploaded.
     std::shared_ptr<const Bitmap> bitmap(const std::string& picture, double scale = 1);
     // Rasterises the art of a whole subtree again for the device's present
     // density (a window moved to another screen, or resized).
@@ -133,10 +136,11 @@ private:
     using ArtKey = std::pair<std::string, double>;  // picture, bucketed scale
     void queue(const ArtKey& key, bool first);
     void want(const std::string& symbol, double scale, bool first);
-    std::shared_ptr<const Bitmap> rasterise(const ArtKey& key);
+    std::shared_ptr<const Bitmap> art(const std::string& picture, double scale);
+    std::shared_ptr<const Bitmap> rasterise(const ArtKey& key, bool pack);
     void start_workers();
-    void work(bool background);
-    void drain();  // runs the queue to its end on a few threads, then returns
+    void work(bool background, bool pack);
+    void drain(bool pack);  // runs the queue to its end on a few threads, then returns
 
     Platform& m_platform;
     std::filesystem::path m_dir;
@@ -155,7 +159,9 @@ private:
     bool m_stopping = false;
     bool m_background = false;
     bool m_hold = false;
+    bool m_trimmed = false;
     int m_waits = 0;
+    mutable std::atomic<int> m_mask_step{1};  // pixels per stage unit, for hit-test masks
 };
 
 }  // namespace popjoy

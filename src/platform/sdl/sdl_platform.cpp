@@ -38,6 +38,7 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     m_canvas = std::make_unique<Canvas>(m_renderer);
+    m_canvas->set_budget(m_options.texture_budget);
 
     if (!m_options.events_file.empty() && !m_log.open(m_options.events_file))
         std::cerr << "popjoy: cannot write " << m_options.events_file << "\n";

@@ -25,6 +25,7 @@ struct SdlOptions {
     std::string ad_art_dir;  // the simulated ads' pictures
     bool software_renderer = false;
     int window_width = 1280, window_height = 768;
+    std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown
 };
 
 class SdlPlatform final : public Platform {

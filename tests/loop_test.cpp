@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "game.hpp"
+#include "platform/sdl_support.hpp"
 
 using namespace popjoy;
 using namespace std::chrono_literals;
@@ -221,4 +222,23 @@ TEST(Memory, art_shown_keeps_only_its_packed_copy_and_mask_and_still_hits_exactl
 
     game.tap("btn_playmain");
     EXPECT_EQ(game.screen(), "menu");
+}
+
+TEST(Memory, a_picture_that_fills_its_box_is_opaque_at_any_scale) {
+    const std::string full = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 480">)"
+                             R"(<rect width="800" height="480" fill="#4a9"/></svg>)";
+    const std::string holed = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 480">)"
+                              R"(<rect width="800" height="400" fill="#4a9"/></svg>)";
+    // 1.68 pixels a unit: 1344.x by 806.x, rounded up, the last column and row partly covered.
+    for (double scale : {1.0, 1.68, 2.38}) {
+        SCOPED_TRACE(scale);
+        std::string error;
+        auto bg = rasterize_svg_sdl(full, scale, &error);
+        ASSERT_TRUE(bg) << error;
+        EXPECT_TRUE(bg->opaque) << "drawn without blending";
+        EXPECT_EQ(bg->alpha_at(bg->width - 1, bg->height - 1), 255);
+        auto part = rasterize_svg_sdl(holed, scale, &error);
+        ASSERT_TRUE(part) << error;
+        EXPECT_FALSE(part->opaque);
+    }
 }

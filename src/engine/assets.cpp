@@ -1,6 +1,7 @@
 #include "engine/assets.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -145,15 +146,31 @@ void AssetLibrary::load_pictures() {
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".svg") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        std::string shown = (fs::path("assets") / "art" / file.filename()).string();
-        std::string svg = read_text(file, shown);
-        // A quick check of every file at start-up, so a broken picture stops the game
-        // here and not on the screen that first shows it.
-        std::string error;
-        if (svg.find("<text") != std::string::npos) throw AssetError(shown + ": <text> cannot be drawn, use paths");
-        if (!m_platform.rasterize_svg(svg, 0.05, &error)) throw AssetError(shown + ": " + error);
-        m_svg[file.stem().string()] = std::move(svg);
+    std::vector<std::string> texts, errors(files.size());
+    for (const fs::path& file : files)
+        texts.push_back(read_text(file, (fs::path("assets") / "art" / file.filename()).string()));
+    // A quick check of every file at start-up, so a broken picture stops the game
+    // here and not on the screen that first shows it; spread over a few threads,
+    // as there are many.
+    std::atomic<std::size_t> next{0};
+    auto check = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            if (texts[i].find("<text") != std::string::npos) {
+                errors[i] = "<text> cannot be drawn, use paths";
+                continue;
+            }
+            std::string error;
+            if (!m_platform.rasterize_svg(texts[i], 0.05, &error)) errors[i] = error.empty() ? "cannot rasterise" : error;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < std::min<std::size_t>(4, files.size()); ++w) pool.emplace_back(check);
+    check();
+    for (std::thread& t : pool) t.join();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string shown = (fs::path("assets") / "art" / files[i].filename()).string();
+        if (!errors[i].empty()) throw AssetError(shown + ": " + errors[i]);
+        m_svg[files[i].stem().string()] = std::move(texts[i]);
     }
 }
 

@@ -192,9 +192,31 @@ std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, st
     bitmap.origin_x = box->x;
     bitmap.origin_y = box->y;
     bitmap.scale = static_cast<double>(bitmap.width) / box->w;
-    bitmap.opaque = std::all_of(bitmap.rgba.begin() + 3, bitmap.rgba.end(), [n = 0](std::uint8_t v) mutable {
-        return (n++ % 4) != 0 || v == 255;
-    });
+    // The raster is rounded up to whole pixels, so the last column and row of a
+    // picture that fills its box are only partly covered. When everything else
+    // is opaque they are made so too (a sub-pixel more of the edge colour):
+    // a background must be copied without blending, the dearest draw of a frame.
+    int full_w = std::max(1, static_cast<int>(std::floor(box->w * scale + 1e-6)));
+    int full_h = std::max(1, static_cast<int>(std::floor(box->h * scale + 1e-6)));
+    auto px = [&](int x, int y) { return &bitmap.rgba[(static_cast<std::size_t>(y) * bitmap.width + x) * 4]; };
+    bool inner_opaque = true;
+    for (int y = 0; y < full_h && inner_opaque; ++y)
+        for (int x = 0; x < full_w; ++x)
+            if (px(x, y)[3] != 255) {
+                inner_opaque = false;
+                break;
+            }
+    if (inner_opaque) {
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = (y < full_h ? full_w : 0); x < bitmap.width; ++x) {
+                const std::uint8_t* from = px(std::min(x, full_w - 1), std::min(y, full_h - 1));
+                std::uint8_t* to = px(x, y);
+                if (to[3] == 255) continue;
+                std::memcpy(to, from, 3);
+                to[3] = 255;
+            }
+    }
+    bitmap.opaque = inner_opaque;
     bitmap.id = Bitmap::next_id();
     return bitmap;
 }

@@ -6,7 +6,11 @@
 #include <chrono>
 
 #include "game.hpp"
+#include "platform/sdl/sdl_platform.hpp"
 #include "platform/sdl_support.hpp"
+#include "test_util.hpp"
+
+#include <SDL.h>
 
 using namespace popjoy;
 using namespace std::chrono_literals;
@@ -241,4 +245,39 @@ TEST(Memory, a_picture_that_fills_its_box_is_opaque_at_any_scale) {
         ASSERT_TRUE(part) << error;
         EXPECT_FALSE(part->opaque);
     }
+}
+
+TEST(Window, a_lost_picture_asks_for_a_frame_and_a_quiet_sound_device_closes_until_the_next_cue) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    test::ScratchDir dir;
+    SdlOptions o;
+    o.storage_dir = dir.path().string();
+    o.software_renderer = true;
+    o.quiet_close_ms = 0;
+    SdlPlatform platform(o);
+    std::vector<PlatformEvent> events;
+    platform.poll(events);
+    platform.take_redraw();
+    EXPECT_FALSE(platform.take_redraw());
+
+    for (Uint8 kind : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_DISPLAY_CHANGED}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = kind;
+        SDL_PushEvent(&e);
+        platform.poll(events);
+        EXPECT_TRUE(platform.take_redraw()) << int(kind);
+        EXPECT_FALSE(platform.take_redraw()) << "once";
+    }
+
+    std::string error;
+    ASSERT_TRUE(platform.load_sound("s_balon", (default_assets_dir() / "sounds" / "s_balon.wav").string(), &error)) << error;
+    if (!platform.audio_open()) GTEST_SKIP() << "no sound device here";
+    platform.wait_events(0);
+    EXPECT_FALSE(platform.audio_open()) << "nothing playing: closed";
+    platform.play_sound("s_balon", 1);
+    EXPECT_TRUE(platform.audio_open()) << "the cue opens it again";
+    platform.wait_events(0);
+    EXPECT_TRUE(platform.audio_open()) << "kept open while the cue plays";
 }

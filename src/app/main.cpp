@@ -23,7 +23,9 @@ int run_window(App& app, const Options& options) {
         app.draw();
         next += tick;
         if (next < clock::now() - tick * 15) next = clock::now();  // back from a stall: no burst
-        std::this_thread::sleep_until(next);
+        // Asleep on the event queue, which an event may end early: sleep on to the tick.
+        for (auto now = clock::now(); now < next; now = clock::now())
+            app.platform().wait_events(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
     };
     if (!options.script.empty()) {
         ScriptRunner runner(app, pace);

@@ -16,6 +16,11 @@ namespace popjoy {
 namespace {
 constexpr int mixer_channels = 32;
 constexpr int mixer_buffer_frames = 512;  // about 10 ms at 48 kHz: a pop is heard in the frame of the touch
+bool open_mixer() {
+    if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) != 0) return false;
+    Mix_AllocateChannels(mixer_channels);
+    return true;
+}
 }  // namespace
 
 SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
@@ -58,10 +63,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
         m_log.record("save", {{"file", file}, {"content", content}});
     });
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-        Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) == 0) {
-        Mix_AllocateChannels(mixer_channels);
-        m_audio = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open_mixer()) {
+        m_audio = m_audio_open = true;
+        m_last_sound = SDL_GetTicks64();
     } else {
         trace(std::string("no sound: ") + Mix_GetError());
     }
@@ -71,9 +75,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
 SdlPlatform::~SdlPlatform() {
     m_ads.reset();
     if (m_audio) {
-        Mix_HaltChannel(-1);
+        if (m_audio_open) Mix_HaltChannel(-1);
         for (auto& [name, chunk] : m_sounds) Mix_FreeChunk(chunk);
-        Mix_CloseAudio();
+        if (m_audio_open) Mix_CloseAudio();
     }
     m_canvas.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
@@ -182,6 +186,12 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
 }
 
 void SdlPlatform::wait_events(int timeout_ms) {
+    // An open device wakes its thread every buffer, heard or not: after a quiet
+    // spell it is closed, and the next cue opens it again.
+    if (m_audio_open && SDL_GetTicks64() - m_last_sound >= m_options.quiet_close_ms && Mix_Playing(-1) == 0) {
+        Mix_CloseAudio();
+        m_audio_open = false;
+    }
     // Sleeps in the event queue: a touch wakes the loop at once, and a screen
     // at rest costs one wake-up a tick.
     if (timeout_ms > 0) SDL_WaitEventTimeout(nullptr, timeout_ms);
@@ -237,6 +247,8 @@ void SdlPlatform::play_sound(const std::string& asset, float volume) {
     if (!m_audio) return;
     auto it = m_sounds.find(asset);
     if (it == m_sounds.end()) return;
+    m_last_sound = SDL_GetTicks64();
+    if (!m_audio_open && !(m_audio_open = open_mixer())) return;
     // The volume is set before the channel starts, so no sample plays at the old one.
     for (int channel = 0; channel < mixer_channels; ++channel) {
         if (Mix_Playing(channel)) continue;
@@ -249,7 +261,7 @@ void SdlPlatform::play_sound(const std::string& asset, float volume) {
 
 void SdlPlatform::stop_sounds() {
     m_log.record("stop_sounds");
-    if (m_audio) Mix_HaltChannel(-1);
+    if (m_audio_open) Mix_HaltChannel(-1);
 }
 
 void SdlPlatform::open_url(const std::string& url, const std::string& target) {

@@ -281,3 +281,24 @@ TEST(Window, a_lost_picture_asks_for_a_frame_and_a_quiet_sound_device_closes_unt
     platform.wait_events(0);
     EXPECT_TRUE(platform.audio_open()) << "kept open while the cue plays";
 }
+
+TEST(Loop, a_touch_is_handled_in_the_step_it_wakes_not_at_the_next_tick) {
+    Game game;
+    game.launch();
+    App& app = game.app();
+    run(app, 0s, 6s, tick);
+    app.step(6s);  // the 360th tick; the next is due at 6s + 16.7 ms
+    ASSERT_EQ(game.screen(), "awal");
+    auto point = point_inside(app, "btn_playmain");
+    ASSERT_TRUE(point);
+    std::uint64_t ticks = app.ticks(), frames = app.frames();
+    for (PointerKind kind : {PointerKind::down, PointerKind::up}) {
+        PlatformEvent e{PlatformEvent::Type::pointer};
+        e.pointer = {kind, 0, point->first, point->second};
+        game.platform().inject(e);
+    }
+    app.step(6s + 1ms);  // woken by the touch, between two ticks
+    EXPECT_EQ(app.ticks(), ticks) << "no tick was due";
+    EXPECT_EQ(game.screen(), "menu") << "handled at once";
+    EXPECT_EQ(app.frames(), frames + 1) << "and its frame drawn at once";
+}

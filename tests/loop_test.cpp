@@ -302,3 +302,40 @@ TEST(Loop, a_touch_is_handled_in_the_step_it_wakes_not_at_the_next_tick) {
     EXPECT_EQ(game.screen(), "menu") << "handled at once";
     EXPECT_EQ(app.frames(), frames + 1) << "and its frame drawn at once";
 }
+
+TEST(Memory, textures_beyond_the_budget_go_least_recently_drawn_first_and_come_back_when_shown) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(target);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    ASSERT_TRUE(renderer);
+    {
+        Canvas canvas(renderer);
+        // Three full-stage screens of 1.5 MB each; room for one beside the frame.
+        canvas.set_budget(2u << 20);
+        std::vector<std::shared_ptr<Bitmap>> screens;
+        for (std::uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+            auto b = std::make_shared<Bitmap>(test::solid_bitmap(800, 480, rgb));
+            b->id = Bitmap::next_id();
+            b->make_mask(1);
+            b->release_pixels = true;
+            b->pack();
+            screens.push_back(b);
+        }
+        auto show = [&](int i) {
+            DrawList list{{screens[static_cast<std::size_t>(i)].get(), 0, 0, 1, 1}};
+            canvas.draw(list, {}, Letterbox::fit(800, 480));
+        };
+        auto red_at_centre = [&] { return static_cast<std::uint8_t*>(target->pixels)[(240 * 800 + 400) * 4]; };
+        show(0);
+        EXPECT_TRUE(screens[0]->rgba.empty()) << "the texture holds it";
+        show(1);
+        EXPECT_EQ(canvas.textures(), 1u) << "the screen left is released: two would pass the budget";
+        show(2);
+        EXPECT_LE(canvas.texture_bytes(), 2u << 20);
+        show(0);  // back to the first screen: rebuilt from its packed copy
+        EXPECT_EQ(red_at_centre(), 0xFF);
+        EXPECT_TRUE(screens[0]->rgba.empty());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+}

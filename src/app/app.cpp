@@ -28,7 +28,7 @@ App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_
         m_game->check_assets();
         m_game->bind(*m_scene);
     }
-    m_assets.prepare_layout_art();
+    m_assets.prepare_layout_art(m_platform.background_work());
 }
 
 App::~App() = default;
@@ -70,16 +70,78 @@ void App::tick() {
     m_stage.tick();
 }
 
-void App::draw() {
+void App::check_density() {
     double ratio = m_platform.pixel_ratio();
     if (m_pixel_ratio != 0 && ratio != m_pixel_ratio) {
         // A new density: the screen shown is rasterised again now, later screens as they come.
         m_assets.forget_rasters();
         m_assets.refresh(m_stage.root());
+        m_presented_once = false;
     }
     m_pixel_ratio = ratio;
-    m_stage.collect(m_draw_list);
+}
+
+void App::present() {
     m_platform.draw(m_draw_list);
+    m_presented.swap(m_drawn);
+    m_presented_once = true;
+    ++m_frames;
+}
+
+void App::draw() {
+    check_density();
+    (void)collect_frame();
+    present();
+}
+
+bool App::draw_if_changed() {
+    bool redraw = m_platform.take_redraw();
+    check_density();
+    bool changed = collect_frame();
+    if (!changed && !redraw && m_presented_once) return false;
+    present();
+    return true;
+}
+
+bool App::collect_frame() {
+    // The whole frame is compared, the ad overlay too: cheaper than tracking every
+    // change to the tree, and nothing that moves can be forgotten.
+    m_stage.collect(m_draw_list);
+    m_overlay.clear();
+    m_platform.ads().overlay(m_overlay);
+    m_drawn.clear();
+    for (const DrawList* list : {&m_draw_list, &m_overlay})
+        for (const DrawItem& i : *list)
+            m_drawn.push_back({i.bitmap, i.bitmap ? i.bitmap->id : 0, i.x, i.y, i.scale_x, i.scale_y, i.alpha,
+                               i.fill_window});
+    return m_drawn != m_presented;
+}
+
+namespace {
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+constexpr std::int64_t max_catch_up = 15;  // back from a stall: no burst of catch-up
+
+// Time of tick k after the origin, rounded up, and the ticks due by time t:
+// exact 60 a second however the steps fall.
+std::int64_t tick_time(std::int64_t k) {
+    return k / 60 * ns_per_second + (k % 60 * ns_per_second + 59) / 60;
+}
+std::int64_t ticks_due(std::int64_t t) { return t / ns_per_second * 60 + t % ns_per_second * 60 / ns_per_second; }
+}  // namespace
+
+std::chrono::nanoseconds App::step(std::chrono::nanoseconds now) {
+    if (!m_origin) m_origin = now;
+    // Input first, so a touch is handled (and its pop started) before the frame.
+    pump();
+    std::int64_t due = ticks_due((now - *m_origin).count());
+    if (due - m_paced > max_catch_up) {
+        m_origin = now - std::chrono::nanoseconds(tick_time(m_paced + 1));
+        due = m_paced + 1;
+    }
+    for (; m_paced < due && !m_platform.quit_requested(); ++m_paced) tick();
+    if (!m_platform.quit_requested()) draw_if_changed();
+    auto next = *m_origin + std::chrono::nanoseconds(tick_time(m_paced + 1));
+    return std::max(next - now, std::chrono::nanoseconds::zero());
 }
 
 }  // namespace popjoy

@@ -2,8 +2,10 @@
 // One running game: the asset library, the stage, the scene and the root
 // scene's game code, driven by one platform.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/assets.hpp"
 #include "engine/scene.hpp"
@@ -26,7 +28,18 @@ public:
     void handle(const PlatformEvent& event);
     void pump();  // every pending platform event, in order
     void tick();  // one fixed 60 Hz step
-    void draw();
+    void draw();  // draws and presents whatever was presented before
+    // Draws and presents unless the frame is the one presented last and the
+    // window kept it; true when it drew.
+    bool draw_if_changed();
+
+    // One turn of the loop at `now` on a steady clock: the events that arrived,
+    // the ticks owed (exactly 60 a second from the first step), and a frame if
+    // something drawn changed. Never blocks, so a desktop loop and a browser's
+    // animation-frame callback can both call it; returns how long until the
+    // next tick is due.
+    std::chrono::nanoseconds step(std::chrono::nanoseconds now);
+    std::uint64_t frames() const { return m_frames; }  // frames presented
 
     Platform& platform() { return m_platform; }
     AssetLibrary& assets() { return m_assets; }
@@ -43,9 +56,29 @@ private:
     std::unique_ptr<Scene> m_scene;
     Stage m_stage;
     std::uint64_t m_ticks = 0;
+    // What a presented frame showed, to tell whether the next one differs.
+    struct Drawn {
+        const Bitmap* bitmap;
+        std::uint64_t id;
+        double x, y, scale_x, scale_y;
+        float alpha;
+        bool fill_window;
+        bool operator==(const Drawn&) const = default;
+    };
+    void check_density();
+    bool collect_frame();  // collects the frame; true when it differs from the one presented
+    void present();
+
     DrawList m_draw_list;
+    DrawList m_overlay;
+    std::vector<Drawn> m_drawn, m_presented;
+    bool m_presented_once = false;
+    std::uint64_t m_frames = 0;
     double m_pixel_ratio = 0;
     std::vector<PlatformEvent> m_events;
+    // The pace: ticks run by step() since `m_origin`.
+    std::optional<std::chrono::nanoseconds> m_origin;
+    std::int64_t m_paced = 0;
 };
 
 std::filesystem::path default_assets_dir();

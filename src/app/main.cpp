@@ -5,7 +5,6 @@
 #include <iostream>
 #include <unistd.h>
 #include <memory>
-#include <thread>
 
 #include "app/app.hpp"
 #include "app/options.hpp"
@@ -21,32 +20,28 @@ int run_window(App& app, const Options& options) {
     using clock = std::chrono::steady_clock;
     constexpr auto tick = std::chrono::nanoseconds(1'000'000'000 / 60);
     app.start();
-    auto last = clock::now();
-    auto owed = clock::duration::zero();
+    auto next = clock::now();
     auto pace = [&] {
-        // Scripts in a window play at the real pace, drawn every tick.
+        // Scripts in a window play at the real pace, drawn every tick (they are watched).
         app.draw();
-        auto next = last + tick;
-        std::this_thread::sleep_until(next);
-        last = clock::now();
+        next += tick;
+        if (next < clock::now() - tick * 15) next = clock::now();  // back from a stall: no burst
+        // Asleep on the event queue, which an event may end early: sleep on to the tick.
+        for (auto now = clock::now(); now < next; now = clock::now())
+            app.platform().wait_events(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
     };
     if (!options.script.empty()) {
         ScriptRunner runner(app, pace);
         return options.script == "-" ? runner.run_stream(std::cin, std::cout) : runner.run_file(options.script);
     }
+    // Sleep on the event queue until the next tick is due: a touch wakes the
+    // loop at once, and a screen at rest draws nothing.
+    auto origin = clock::now();
     while (!app.platform().quit_requested()) {
-        // Input first, so a touch is handled (and its pop started) before the frame.
-        app.pump();
-        auto now = clock::now();
-        owed += now - last;
-        last = now;
-        if (owed > tick * 15) owed = tick * 15;  // back from a stall: no burst of catch-up
-        while (owed >= tick) {
-            app.tick();
-            owed -= tick;
-        }
-        app.draw();  // waits for the display's refresh where vsync is on
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto wait = app.step(clock::now() - origin);
+        if (app.platform().quit_requested()) break;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        app.platform().wait_events(static_cast<int>(ms));
     }
     return 0;
 }
@@ -113,6 +108,7 @@ int main(int argc, char** argv) {
         s.events_file = o.events;
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
+        if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
         SdlPlatform platform(s);
         if (const auto& lost = platform.log().failure()) {
             std::cerr << "popjoy: " << *lost << "\n";

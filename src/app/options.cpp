@@ -8,7 +8,7 @@ namespace popjoy {
 
 const char* const usage_line =
     "usage: popjoy [--headless --script FILE|-] [--script FILE|-] [--events FILE] [--storage DIR] [--seed N] "
-    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--demo] [--software]";
+    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--demo] [--software] [--texture-budget MB]";
 
 namespace {
 
@@ -54,6 +54,16 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 result.error = "unknown ad mode '" + o.ads + "'";
                 return result;
             }
+        } else if (a == "--texture-budget") {
+            std::string text;
+            if (!value(text)) return result;
+            std::uint64_t mb = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mb);
+            if (ec != std::errc() || end != text.data() + text.size() || mb > 65536) {
+                result.error = "'" + text + "' is not a texture budget (megabytes, a whole number)";
+                return result;
+            }
+            o.texture_budget_mb = mb;
         } else if (a == "--seed") {
             std::string text;
             if (!value(text)) return result;

@@ -18,6 +18,7 @@ struct Options {
     std::string assets;      // the assets folder; empty: the one built in
     bool software = false;   // the window draws with SDL's software renderer
     bool demo = false;       // the engine demo layout, without the game
+    std::optional<std::uint64_t> texture_budget_mb;  // textures kept for screens not shown
 };
 
 struct ParseResult {

@@ -1,6 +1,6 @@
-// The game in a browser page: the browser calls one frame step from its
+// The game in a browser page: the browser calls the app's step from its
 // animation-frame callback; the step handles input, runs the ticks owed
-// (60 a second, fixed) and draws.
+// (60 a second, fixed) and draws only when the frame changed.
 
 #include <chrono>
 #include <iostream>
@@ -22,8 +22,6 @@ constexpr const char* assets_dir = "/assets";  // packed into the page's data fi
 struct WebGame {
     WebPlatform platform;
     App app;
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration owed{};
 
     explicit WebGame(SdlOptions options) : platform(std::move(options)), app(platform, assets_dir) {}
 };
@@ -31,24 +29,13 @@ struct WebGame {
 WebGame* game = nullptr;
 
 void frame() {
-    using clock = std::chrono::steady_clock;
-    constexpr auto tick = std::chrono::nanoseconds(1'000'000'000 / 60);
     App& app = game->app;
-    app.pump();
+    app.step(std::chrono::steady_clock::now().time_since_epoch());
     if (game->platform.take_title_request() && app.game()) {
         // A page has nothing to close: quitting goes the way of the exit screen's home control.
         app.game()->stop_all_sounds();
         app.game()->show_screen("awal");
     }
-    auto now = clock::now();
-    game->owed += now - game->last;
-    game->last = now;
-    if (game->owed > tick * 15) game->owed = tick * 15;  // a hidden tab comes back without a burst
-    while (game->owed >= tick) {
-        app.tick();
-        game->owed -= tick;
-    }
-    app.draw();
 }
 
 void start() {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -142,15 +146,31 @@ void AssetLibrary::load_pictures() {
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".svg") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        std::string shown = (fs::path("assets") / "art" / file.filename()).string();
-        std::string svg = read_text(file, shown);
-        // A quick check of every file at start-up, so a broken picture stops the game
-        // here and not on the screen that first shows it.
-        std::string error;
-        if (svg.find("<text") != std::string::npos) throw AssetError(shown + ": <text> cannot be drawn, use paths");
-        if (!m_platform.rasterize_svg(svg, 0.05, &error)) throw AssetError(shown + ": " + error);
-        m_svg[file.stem().string()] = std::move(svg);
+    std::vector<std::string> texts, errors(files.size());
+    for (const fs::path& file : files)
+        texts.push_back(read_text(file, (fs::path("assets") / "art" / file.filename()).string()));
+    // A quick check of every file at start-up, so a broken picture stops the game
+    // here and not on the screen that first shows it; spread over a few threads,
+    // as there are many.
+    std::atomic<std::size_t> next{0};
+    auto check = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            if (texts[i].find("<text") != std::string::npos) {
+                errors[i] = "<text> cannot be drawn, use paths";
+                continue;
+            }
+            std::string error;
+            if (!m_platform.rasterize_svg(texts[i], 0.05, &error)) errors[i] = error.empty() ? "cannot rasterise" : error;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < std::min<std::size_t>(4, files.size()); ++w) pool.emplace_back(check);
+    check();
+    for (std::thread& t : pool) t.join();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string shown = (fs::path("assets") / "art" / files[i].filename()).string();
+        if (!errors[i].empty()) throw AssetError(shown + ": " + errors[i]);
+        m_svg[files[i].stem().string()] = std::move(texts[i]);
     }
 }
 
@@ -369,58 +389,232 @@ std::pair<int, int> AssetLibrary::stretch(const std::string& label) const {
 
 double AssetLibrary::bucket(double scale) const {
     // Quarter-octave steps: crisp, yet a handful of sizes per picture at most.
-    double pixels = std::max(0.125, std::abs(scale) * m_platform.pixel_ratio());
+    double ratio = m_platform.pixel_ratio();
+    m_mask_step = std::max(1, static_cast<int>(std::floor(ratio)));
+    double pixels = std::max(0.125, std::abs(scale) * ratio);
     return std::min(8.0, std::exp2(std::ceil(std::log2(pixels) * 4 - 1e-9) / 4));
 }
 
-std::shared_ptr<const Bitmap> AssetLibrary::bitmap(const std::string& picture, double scale) {
-    double b = bucket(scale);
-    std::pair<std::string, double> key{picture, b};
+AssetLibrary::~AssetLibrary() {
     {
         std::lock_guard lock(m_cache_mutex);
-        if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
+        m_stopping = true;
+        m_queue.clear();
+        m_queued.clear();
     }
-    auto it = m_svg.find(picture);
-    if (it == m_svg.end()) return nullptr;
-    std::string error;
-    auto bitmap = m_platform.rasterize_svg(it->second, b, &error);
-    if (!bitmap) return nullptr;
-    auto shared = std::make_shared<const Bitmap>(std::move(*bitmap));
-    std::lock_guard lock(m_cache_mutex);
-    return m_cache.emplace(key, shared).first->second;
+    m_work_queued.notify_all();
+    for (std::thread& t : m_workers) t.join();
 }
 
-void AssetLibrary::prepare_layout_art() {
-    std::set<std::pair<std::string, double>> wanted;
-    std::function<void(const std::string&, double)> want = [&](const std::string& symbol, double scale) {
-        if (is_picture(symbol)) {
-            wanted.insert({symbol, scale});
-            return;
+std::shared_ptr<const Bitmap> AssetLibrary::rasterise(const ArtKey& key, bool pack) {
+    std::string error;
+    const std::string& svg = m_svg.at(key.first);
+    auto bitmap = m_platform.rasterize_svg(svg, key.second, &error);
+    if (!bitmap) return nullptr;
+    // Hit tests keep a mask at stage resolution; the RGBA waits packed for its
+    // upload, except the first screen's, which is wanted at once.
+    bitmap->make_mask(m_mask_step.load());
+    bitmap->release_pixels = true;
+    if (pack) bitmap->pack();
+    return std::make_shared<const Bitmap>(std::move(*bitmap));
+}
+
+std::shared_ptr<const Bitmap> AssetLibrary::bitmap(const std::string& picture, double scale) {
+    auto made = art(picture, scale);
+    if (made) made->pixels();
+    return made;
+}
+
+std::shared_ptr<const Bitmap> AssetLibrary::art(const std::string& picture, double scale) {
+    ArtKey key{picture, bucket(scale)};
+    std::unique_lock lock(m_cache_mutex);
+    if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
+    if (!m_svg.count(picture)) return nullptr;
+    // Art still being prepared: the screen waits for it rather than show a hole.
+    auto started = std::chrono::steady_clock::now();
+    bool waited = false;
+    if (m_running.count(key)) {
+        waited = true;
+        m_art_done.wait(lock, [&] { return !m_running.count(key); });
+    } else if (m_queued.erase(key)) {
+        waited = true;  // not begun: quicker done here than waited for
+    }
+    std::shared_ptr<const Bitmap> shared;
+    if (auto it = m_cache.find(key); it != m_cache.end()) {
+        shared = it->second;
+    } else {
+        m_running.insert(key);
+        lock.unlock();
+        auto made = rasterise(key, false);
+        lock.lock();
+        m_running.erase(key);
+        shared = m_cache.emplace(key, made).first->second;
+        m_art_done.notify_all();
+    }
+    // Only the game's own thread stands for a screen waiting; a worker that
+    // needs the art (a jigsaw bake) simply has it made, and the log is not its to write.
+    if (waited && std::this_thread::get_id() == m_owner) {
+        ++m_waits;
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        lock.unlock();
+        m_platform.trace("waited " + std::to_string(ms.count()) + " ms for art " + picture);
+    }
+    return shared;
+}
+
+int AssetLibrary::art_waits() const {
+    std::lock_guard lock(m_cache_mutex);
+    return m_waits;
+}
+
+void AssetLibrary::queue(const ArtKey& key, bool first) {
+    if (m_cache.count(key) || m_running.count(key)) return;
+    if (m_queued.count(key)) {
+        if (!first) return;
+        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), key));
+    }
+    m_queued.insert(key);
+    if (first)
+        m_queue.push_front(key);
+    else
+        m_queue.push_back(key);
+}
+
+void AssetLibrary::want(const std::string& symbol, double scale, bool first) {
+    if (is_picture(symbol)) {
+        queue({symbol, bucket(scale)}, first);
+        return;
+    }
+    auto it = m_clips.find(symbol);
+    if (it == m_clips.end()) return;
+    for (const std::string& f : it->second.frames)
+        if (!f.empty()) queue({f, bucket(scale)}, first);
+    for (const ClipChild& c : it->second.children)
+        want(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)), first);
+}
+
+namespace {
+// Rasterising frees many large buffers on the workers' own heaps; with the
+// queue done, what is free goes back to the system.
+void give_back_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+unsigned worker_count() {
+    // One core stays with the loop, so the intro plays smoothly meanwhile.
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+}
+}  // namespace
+
+void AssetLibrary::hold_workers(bool hold) {
+    {
+        std::lock_guard lock(m_cache_mutex);
+        m_hold = hold;
+    }
+    m_work_queued.notify_all();
+}
+
+void AssetLibrary::work(bool background, bool pack) {
+    std::unique_lock lock(m_cache_mutex);
+    for (;;) {
+        if (background && m_hold && !m_stopping) {
+            m_work_queued.wait(lock);
+            continue;
         }
-        auto it = m_clips.find(symbol);
-        if (it == m_clips.end()) return;
-        for (const std::string& f : it->second.frames)
-            if (!f.empty()) wanted.insert({f, scale});
-        for (const ClipChild& c : it->second.children) want(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)));
-    };
-    for (const Placement& p : m_layout.placements) want(p.symbol, p.largest_scale());
-    std::vector<std::pair<std::string, double>> jobs(wanted.begin(), wanted.end());
-    std::atomic<std::size_t> next{0};
-    unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+        // Skips what a screen took over meanwhile.
+        while (!m_queue.empty() && !m_queued.count(m_queue.front())) m_queue.pop_front();
+        if (m_queue.empty()) {
+            if (!background || m_stopping) return;
+            if (m_running.empty() && !m_trimmed) {
+                m_trimmed = true;
+                lock.unlock();
+                give_back_memory();
+                lock.lock();
+                continue;
+            }
+            m_work_queued.wait(lock);
+            continue;
+        }
+        ArtKey key = m_queue.front();
+        m_queue.pop_front();
+        m_queued.erase(key);
+        m_running.insert(key);
+        m_trimmed = false;
+        lock.unlock();
+        auto made = rasterise(key, pack);
+        lock.lock();
+        m_running.erase(key);
+        m_cache.emplace(key, made);
+        m_art_done.notify_all();
+    }
+}
+
+
+void AssetLibrary::drain(bool pack) {
     std::vector<std::thread> pool;
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (std::size_t i = next++; i < jobs.size(); i = next++) bitmap(jobs[i].first, jobs[i].second);
-        });
-    for (auto& t : pool) t.join();
+    for (unsigned w = 0; w < worker_count(); ++w) pool.emplace_back([this, pack] { work(false, pack); });
+    for (std::thread& t : pool) t.join();
+}
+
+void AssetLibrary::start_workers() {
+    if (!m_workers.empty()) return;
+    for (unsigned w = 0; w < worker_count(); ++w) m_workers.emplace_back([this] { work(true, true); });
+}
+
+void AssetLibrary::prepare_layout_art(bool background) {
+    // The first screen is what stands before the first label after position 1.
+    int first_end = m_layout.positions;
+    for (auto& [label, position] : m_layout.labels)
+        if (position > 1) first_end = std::min(first_end, position - 1);
+    std::vector<const Placement*> order;
+    for (const Placement& p : m_layout.placements) order.push_back(&p);
+    // Screens in the order they are reached: the title and the menu follow the
+    // intro, the rest follow in layout order.
+    std::stable_sort(order.begin(), order.end(), [](const Placement* a, const Placement* b) { return a->from < b->from; });
+    {
+        std::lock_guard lock(m_cache_mutex);
+        for (const Placement* p : order)
+            if (p->from <= first_end) want(p->symbol, p->largest_scale(), false);
+    }
+    drain(false);
+    {
+        std::lock_guard lock(m_cache_mutex);
+        for (const Placement* p : order)
+            if (p->from > first_end) want(p->symbol, p->largest_scale(), false);
+    }
+    m_background = background;
+    if (background) {
+        start_workers();
+        m_work_queued.notify_all();
+    } else {
+        drain(true);
+    }
+}
+
+void AssetLibrary::prepare(const std::vector<std::string>& pictures, double scale) {
+    {
+        std::lock_guard lock(m_cache_mutex);
+        // Pushed to the front in reverse, so they are made in the order asked.
+        for (auto it = pictures.rbegin(); it != pictures.rend(); ++it)
+            if (is_picture(*it)) queue({*it, bucket(scale)}, true);
+    }
+    if (m_background) {
+        start_workers();
+        m_work_queued.notify_all();
+    } else {
+        drain(true);
+    }
 }
 
 void AssetLibrary::refresh(DisplayObject& object) {
     if (auto* picture = dynamic_cast<Picture*>(&object); picture && !picture->art.empty())
-        picture->set_bitmap(bitmap(picture->art, picture->art_scale));
+        picture->set_bitmap(art(picture->art, picture->art_scale));
     if (auto* clip = dynamic_cast<Clip*>(&object))
         for (Clip::Frame& frame : clip->frames())
-            if (!frame.art.empty()) frame.picture = bitmap(frame.art, clip->art_scale);
+            if (!frame.art.empty()) frame.picture = art(frame.art, clip->art_scale);
     if (auto* container = object.as_container())
         for (const auto& child : container->children()) refresh(*child);
 }
@@ -428,6 +622,9 @@ void AssetLibrary::refresh(DisplayObject& object) {
 void AssetLibrary::forget_rasters() {
     std::lock_guard lock(m_cache_mutex);
     m_cache.clear();
+    // What is queued was bucketed for the old density.
+    m_queue.clear();
+    m_queued.clear();
 }
 
 std::unique_ptr<Clip> AssetLibrary::make_clip(const std::string& symbol, double scale) {
@@ -436,7 +633,7 @@ std::unique_ptr<Clip> AssetLibrary::make_clip(const std::string& symbol, double 
     std::unique_ptr<Clip> clip = factory != m_classes.end() ? factory->second() : std::make_unique<Clip>();
     std::vector<Clip::Frame> frames;
     for (std::size_t i = 0; i < def.frames.size(); ++i)
-        frames.push_back({def.frames[i].empty() ? nullptr : bitmap(def.frames[i], scale),
+        frames.push_back({def.frames[i].empty() ? nullptr : art(def.frames[i], scale),
                           def.stops.count(static_cast<int>(i) + 1) > 0, def.frames[i]});
     clip->set_frames(std::move(frames));
     clip->art_scale = scale;
@@ -458,7 +655,7 @@ std::unique_ptr<DisplayObject> AssetLibrary::create(const std::string& symbol, d
     if (symbol == "text") {
         object = std::make_unique<TextField>();
     } else if (is_picture(symbol)) {
-        auto picture = std::make_unique<Picture>(bitmap(symbol, scale));
+        auto picture = std::make_unique<Picture>(art(symbol, scale));
         picture->art = symbol;
         picture->art_scale = scale;
         object = std::move(picture);

@@ -5,6 +5,9 @@
 // AssetError naming the file and the place in it.
 
 #include <filesystem>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +75,9 @@ public:
     using ClipFactory = std::function<std::unique_ptr<Clip>()>;
 
     AssetLibrary(Platform& platform, std::filesystem::path dir) : m_platform(platform), m_dir(std::move(dir)) {}
+    ~AssetLibrary();  // stops the workers; what they hold is dropped
+    AssetLibrary(const AssetLibrary&) = delete;
+    AssetLibrary& operator=(const AssetLibrary&) = delete;
 
     // Reads every asset; throws AssetError. `scene_file` is relative to the assets folder.
     void load(const std::string& scene_file = "scene.json");
@@ -87,13 +94,26 @@ public:
     // A fresh object of the symbol. `scale` is how large it will stand on the
     // stage (its world scale), so its art is rasterised crisp for that size.
     std::unique_ptr<DisplayObject> create(const std::string& symbol, double scale = 1);
+    // The picture's pixels, for code that bakes bitmaps from it: they are kept in
+    // memory from then on. Art only drawn lets its pixels go once uploaded.
     std::shared_ptr<const Bitmap> bitmap(const std::string& picture, double scale = 1);
     // Rasterises the art of a whole subtree again for the device's present
     // density (a window moved to another screen, or resized).
     void refresh(DisplayObject& object);
     void forget_rasters();  // what is on screen keeps its own
-    // Rasterises every picture the layout places, at its placed scale, on worker threads.
-    void prepare_layout_art();
+    // Rasterises the first screen's art now (what stands before the first
+    // label), and queues every other picture the layout places, at its placed
+    // scale, in the order the screens are reached. With `background` the queue
+    // runs on worker threads behind the first screen; without, it is done
+    // before this returns.
+    void prepare_layout_art(bool background = false);
+    // Queues pictures that code builds a screen from, ahead of the layout's.
+    // A screen that asks for one before it is done waits for it.
+    void prepare(const std::vector<std::string>& pictures, double scale = 1);
+    // How often a screen asked for art still being prepared and waited.
+    int art_waits() const;
+    // Holds the background workers (tests enter a screen before its art is made).
+    void hold_workers(bool hold);
 
     // Throws AssetError when a screen lacks an instance the code relies on.
     void require_instances(const std::string& label, const std::vector<std::string>& names) const;
@@ -113,6 +133,15 @@ private:
     double bucket(double scale) const;
     std::unique_ptr<Clip> make_clip(const std::string& symbol, double scale);
 
+    using ArtKey = std::pair<std::string, double>;  // picture, bucketed scale
+    void queue(const ArtKey& key, bool first);
+    void want(const std::string& symbol, double scale, bool first);
+    std::shared_ptr<const Bitmap> art(const std::string& picture, double scale);
+    std::shared_ptr<const Bitmap> rasterise(const ArtKey& key, bool pack);
+    void start_workers();
+    void work(bool background, bool pack);
+    void drain(bool pack);  // runs the queue to its end on a few threads, then returns
+
     Platform& m_platform;
     std::filesystem::path m_dir;
     std::map<std::string, std::string> m_svg;  // picture name -> SVG text
@@ -120,8 +149,20 @@ private:
     std::set<std::string> m_sounds;
     std::map<std::string, ClipFactory> m_classes;
     Layout m_layout;
-    std::mutex m_cache_mutex;
-    std::map<std::pair<std::string, double>, std::shared_ptr<const Bitmap>> m_cache;
+    // Guards the cache and the queue; the workers only ever read m_svg besides.
+    mutable std::mutex m_cache_mutex;
+    std::condition_variable m_work_queued, m_art_done;
+    std::map<ArtKey, std::shared_ptr<const Bitmap>> m_cache;
+    std::deque<ArtKey> m_queue;
+    std::set<ArtKey> m_queued, m_running;
+    std::vector<std::thread> m_workers;
+    bool m_stopping = false;
+    bool m_background = false;
+    bool m_hold = false;
+    bool m_trimmed = false;
+    int m_waits = 0;
+    std::thread::id m_owner = std::this_thread::get_id();
+    mutable std::atomic<int> m_mask_step{1};  // pixels per stage unit, for hit-test masks
 };
 
 }  // namespace popjoy

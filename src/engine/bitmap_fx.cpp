@@ -20,6 +20,9 @@ Bitmap mask_bitmap(const Bitmap& picture, double picture_x, double picture_y, co
     out.origin_x = left;  // in the common space: place the result with no offset
     out.origin_y = top;
     out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+    // Prepared art may hold only its packed form and a coarse hit mask: the cut needs every pixel.
+    const std::vector<std::uint8_t>& picture_px = picture.pixels();
+    const std::vector<std::uint8_t>& mask_px = mask.pixels();
     for (int y = 0; y < out.height; ++y) {
         double cy = top + (y + 0.5) / scale;
         int my = static_cast<int>(std::floor((cy - mask_y - mask.origin_y) * mask.scale));
@@ -30,8 +33,8 @@ Bitmap mask_bitmap(const Bitmap& picture, double picture_x, double picture_y, co
             int mx = static_cast<int>(std::floor((cx - mask_x - mask.origin_x) * mask.scale));
             int px = static_cast<int>(std::floor((cx - picture_x - picture.origin_x) * picture.scale));
             if (mx < 0 || mx >= mask.width || px < 0 || px >= picture.width) continue;
-            const std::uint8_t* src = &picture.rgba[(static_cast<std::size_t>(py) * picture.width + px) * 4];
-            std::uint8_t m = mask.alpha_at(mx, my);
+            const std::uint8_t* src = &picture_px[(static_cast<std::size_t>(py) * picture.width + px) * 4];
+            std::uint8_t m = mask_px[(static_cast<std::size_t>(my) * mask.width + mx) * 4 + 3];
             std::uint8_t* dst = &out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4];
             dst[0] = src[0];
             dst[1] = src[1];

@@ -16,6 +16,132 @@
 
 namespace popjoy {
 
+void Bitmap::make_mask(int step) {
+    mask_step = std::max(1, step);
+    int mw = mask_width(), mh = mask_height();
+    mask.assign((static_cast<std::size_t>(mw) * mh + 7) / 8, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]) {
+                std::size_t bit = static_cast<std::size_t>(y / mask_step) * mw + x / mask_step;
+                mask[bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+            }
+}
+
+namespace {
+
+// The QOI operations (qoiformat.org), without its header: the size is known.
+constexpr std::uint8_t op_index = 0x00, op_diff = 0x40, op_luma = 0x80, op_run = 0xc0, op_rgb = 0xfe, op_rgba = 0xff;
+
+struct Px {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Px&) const = default;
+    int hash() const { return (r * 3 + g * 5 + b * 7 + a * 11) % 64; }
+};
+
+}  // namespace
+
+void Bitmap::pack() {
+    std::vector<std::uint8_t> out;
+    out.reserve(rgba.size() / 8);
+    Px seen[64] = {};
+    Px prev;
+    int run = 0;
+    std::size_t n = rgba.size() / 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        Px px{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]};
+        if (px == prev) {
+            if (++run == 62 || i + 1 == n) {
+                out.push_back(static_cast<std::uint8_t>(op_run | (run - 1)));
+                run = 0;
+            }
+            continue;
+        }
+        if (run) {
+            out.push_back(static_cast<std::uint8_t>(op_run | (run - 1)));
+            run = 0;
+        }
+        int h = px.hash();
+        if (seen[h] == px) {
+            out.push_back(static_cast<std::uint8_t>(op_index | h));
+        } else {
+            seen[h] = px;
+            if (px.a == prev.a) {
+                int dr = static_cast<std::int8_t>(px.r - prev.r), dg = static_cast<std::int8_t>(px.g - prev.g),
+                    db = static_cast<std::int8_t>(px.b - prev.b);
+                int dr_dg = dr - dg, db_dg = db - dg;
+                if (dr >= -2 && dr <= 1 && dg >= -2 && dg <= 1 && db >= -2 && db <= 1) {
+                    out.push_back(static_cast<std::uint8_t>(op_diff | (dr + 2) << 4 | (dg + 2) << 2 | (db + 2)));
+                } else if (dg >= -32 && dg <= 31 && dr_dg >= -8 && dr_dg <= 7 && db_dg >= -8 && db_dg <= 7) {
+                    out.push_back(static_cast<std::uint8_t>(op_luma | (dg + 32)));
+                    out.push_back(static_cast<std::uint8_t>((dr_dg + 8) << 4 | (db_dg + 8)));
+                } else {
+                    out.insert(out.end(), {op_rgb, px.r, px.g, px.b});
+                }
+            } else {
+                out.insert(out.end(), {op_rgba, px.r, px.g, px.b, px.a});
+            }
+        }
+        prev = px;
+    }
+    out.shrink_to_fit();
+    packed = std::move(out);
+    rgba.clear();
+    rgba.shrink_to_fit();
+}
+
+std::recursive_mutex& Bitmap::pixel_mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+const std::vector<std::uint8_t>& Bitmap::pixels(bool hold) const {
+    std::lock_guard lock(pixel_mutex());
+    if (hold) release_pixels = false;
+    if (!rgba.empty() || packed.empty()) return rgba;
+    std::size_t n = static_cast<std::size_t>(width) * height;
+    rgba.resize(n * 4);
+    Px seen[64] = {};
+    Px px;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n;) {
+        std::uint8_t op = at < packed.size() ? packed[at++] : op_run;
+        int run = 1;
+        if (op == op_rgb) {
+            px.r = packed[at++];
+            px.g = packed[at++];
+            px.b = packed[at++];
+        } else if (op == op_rgba) {
+            px.r = packed[at++];
+            px.g = packed[at++];
+            px.b = packed[at++];
+            px.a = packed[at++];
+        } else if ((op & 0xc0) == op_index) {
+            px = seen[op & 0x3f];
+        } else if ((op & 0xc0) == op_diff) {
+            px.r = static_cast<std::uint8_t>(px.r + ((op >> 4) & 3) - 2);
+            px.g = static_cast<std::uint8_t>(px.g + ((op >> 2) & 3) - 2);
+            px.b = static_cast<std::uint8_t>(px.b + (op & 3) - 2);
+        } else if ((op & 0xc0) == op_luma) {
+            std::uint8_t next = packed[at++];
+            int dg = (op & 0x3f) - 32;
+            px.r = static_cast<std::uint8_t>(px.r + dg - 8 + ((next >> 4) & 0x0f));
+            px.g = static_cast<std::uint8_t>(px.g + dg);
+            px.b = static_cast<std::uint8_t>(px.b + dg - 8 + (next & 0x0f));
+        } else {
+            run = (op & 0x3f) + 1;
+        }
+        seen[px.hash()] = px;
+        for (; run > 0 && i < n; --run, ++i) {
+            rgba[i * 4] = px.r;
+            rgba[i * 4 + 1] = px.g;
+            rgba[i * 4 + 2] = px.b;
+            rgba[i * 4 + 3] = px.a;
+        }
+    }
+    return rgba;
+}
+
 std::uint64_t Bitmap::next_id() {
     static std::atomic<std::uint64_t> counter{0};
     return ++counter;
@@ -107,9 +233,31 @@ std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, st
     bitmap.origin_x = box->x;
     bitmap.origin_y = box->y;
     bitmap.scale = static_cast<double>(bitmap.width) / box->w;
-    bitmap.opaque = std::all_of(bitmap.rgba.begin() + 3, bitmap.rgba.end(), [n = 0](std::uint8_t v) mutable {
-        return (n++ % 4) != 0 || v == 255;
-    });
+    // The raster is rounded up to whole pixels, so the last column and row of a
+    // picture that fills its box are only partly covered. When everything else
+    // is opaque they are made so too (a sub-pixel more of the edge colour):
+    // a background must be copied without blending, the dearest draw of a frame.
+    int full_w = std::max(1, static_cast<int>(std::floor(box->w * scale + 1e-6)));
+    int full_h = std::max(1, static_cast<int>(std::floor(box->h * scale + 1e-6)));
+    auto px = [&](int x, int y) { return &bitmap.rgba[(static_cast<std::size_t>(y) * bitmap.width + x) * 4]; };
+    bool inner_opaque = true;
+    for (int y = 0; y < full_h && inner_opaque; ++y)
+        for (int x = 0; x < full_w; ++x)
+            if (px(x, y)[3] != 255) {
+                inner_opaque = false;
+                break;
+            }
+    if (inner_opaque) {
+        for (int y = 0; y < bitmap.height; ++y)
+            for (int x = (y < full_h ? full_w : 0); x < bitmap.width; ++x) {
+                const std::uint8_t* from = px(std::min(x, full_w - 1), std::min(y, full_h - 1));
+                std::uint8_t* to = px(x, y);
+                if (to[3] == 255) continue;
+                std::memcpy(to, from, 3);
+                to[3] = 255;
+            }
+    }
+    bitmap.opaque = inner_opaque;
     bitmap.id = Bitmap::next_id();
     return bitmap;
 }
@@ -228,10 +376,23 @@ SDL_Texture* Canvas::texture_for(const Bitmap& bitmap) {
     SDL_Texture* texture =
         SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bitmap.width, bitmap.height);
     if (!texture) return nullptr;
+    // Packed art is unpacked for the upload, and let go again below.
+    std::lock_guard lock(Bitmap::pixel_mutex());
+    bitmap.pixels(false);
+    if (bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
     SDL_UpdateTexture(texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
     SDL_SetTextureBlendMode(texture, bitmap.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    m_textures.emplace(bitmap.id, Cached{texture, m_frame});
+    std::size_t bytes = static_cast<std::size_t>(bitmap.width) * bitmap.height * 4;
+    m_textures.emplace(bitmap.id, Cached{texture, m_frame, bytes});
+    m_texture_bytes += bytes;
+    if (bitmap.release_pixels && !bitmap.packed.empty() && !bitmap.mask.empty()) {
+        bitmap.rgba.clear();
+        bitmap.rgba.shrink_to_fit();
+    }
     return texture;
 }
 
@@ -255,7 +416,10 @@ void Canvas::draw_item(const DrawItem& item, const Letterbox& box) {
     }
     if (w < 0.01 || h < 0.01) return;
     SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
-    SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(std::clamp(item.alpha, 0.0f, 1.0f) * 255));
+    Uint8 alpha = static_cast<Uint8>(std::clamp(item.alpha, 0.0f, 1.0f) * 255);
+    SDL_SetTextureAlphaMod(texture, alpha);
+    // An opaque picture is copied without blending, unless it fades.
+    if (item.bitmap->opaque) SDL_SetTextureBlendMode(texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
@@ -278,12 +442,27 @@ void Canvas::draw(const DrawList& stage, const DrawList& overlay, const Letterbo
             draw_item(item, box);
         }
     }
-    // Textures not drawn for a few seconds belong to art that has gone.
+    // Textures not drawn for a few hundred frames belong to art that has gone;
+    // beyond the budget, the least recently drawn go first (rebuilt if shown again).
     std::erase_if(m_textures, [this](auto& entry) {
         if (m_frame - entry.second.last_frame < 300) return false;
         SDL_DestroyTexture(entry.second.texture);
+        m_texture_bytes -= entry.second.bytes;
         return true;
     });
+    if (m_texture_bytes > m_budget) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> by_age;  // last drawn, id
+        for (auto& [id, cached] : m_textures)
+            if (cached.last_frame != m_frame) by_age.emplace_back(cached.last_frame, id);
+        std::sort(by_age.begin(), by_age.end());
+        for (auto& [frame, id] : by_age) {
+            if (m_texture_bytes <= m_budget) break;
+            auto it = m_textures.find(id);
+            SDL_DestroyTexture(it->second.texture);
+            m_texture_bytes -= it->second.bytes;
+            m_textures.erase(it);
+        }
+    }
 }
 
 }  // namespace popjoy

@@ -18,6 +18,8 @@ namespace popjoy {
 
 constexpr double stage_width = 800;
 constexpr double stage_height = 480;
+// Textures kept for pictures not in the frame: the last screen or two at 1280x800.
+constexpr std::size_t default_texture_budget = 16u << 20;
 
 std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error);
 
@@ -45,6 +47,10 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     void draw(const DrawList& stage, const DrawList& overlay, const Letterbox& box);
+    // Bytes of textures kept for pictures not in the frame drawn.
+    void set_budget(std::size_t bytes) { m_budget = bytes; }
+    std::size_t texture_bytes() const { return m_texture_bytes; }
+    std::size_t textures() const { return m_textures.size(); }
 
 private:
     SDL_Texture* texture_for(const Bitmap& bitmap);
@@ -53,10 +59,13 @@ private:
     struct Cached {
         SDL_Texture* texture;
         std::uint64_t last_frame;
+        std::size_t bytes;
     };
     SDL_Renderer* m_renderer;
     std::unordered_map<std::uint64_t, Cached> m_textures;
     std::uint64_t m_frame = 0;
+    std::size_t m_texture_bytes = 0;
+    std::size_t m_budget = default_texture_budget;
 };
 
 }  // namespace popjoy

@@ -54,6 +54,7 @@ void HeadlessPlatform::poll(std::vector<PlatformEvent>& out) {
 }
 
 void HeadlessPlatform::draw(const DrawList& stage) {
+    ++m_draws;
     if (!m_canvas) return;
     DrawList overlay;
     m_ads->overlay(overlay);

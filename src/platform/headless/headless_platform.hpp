@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "platform/event_log.hpp"
 #include "platform/file_storage.hpp"
@@ -28,6 +29,9 @@ struct HeadlessOptions {
     std::size_t keep_events = 0;  // entries held in memory: tests keep EventLog::everything
     std::string ad_art_dir;  // the simulated ads' pictures
     double pixel_ratio = 1;  // art rasterised as for a denser screen (2.25: a 1920 x 1080 window)
+    // Art prepared on worker threads as in a window. Off by default: then a
+    // script gives the same events on every run.
+    bool background_art = false;
 };
 
 class HeadlessPlatform final : public Platform {
@@ -38,7 +42,12 @@ public:
     void inject(PlatformEvent event) { m_pending.push_back(event); }
 
     void poll(std::vector<PlatformEvent>& out) override;
+    bool take_redraw() override { return std::exchange(m_redraw, false); }
+    bool background_work() const override { return m_options.background_art; }
     void draw(const DrawList& stage) override;
+    // As a window that was covered and shown again: the next frame is drawn whole.
+    void expose() { m_redraw = true; }
+    std::uint64_t draws() const { return m_draws; }
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override { return m_options.pixel_ratio; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
@@ -77,6 +86,8 @@ private:
     std::mt19937_64 m_random;
     bool m_quit = false;
     bool m_audio_written = false;
+    bool m_redraw = false;
+    std::uint64_t m_draws = 0;
     std::map<std::string, std::vector<std::int16_t>> m_sounds;
     std::vector<Heard> m_heard;
     SDL_Surface* m_surface = nullptr;

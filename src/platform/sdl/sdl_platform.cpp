@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,6 +16,11 @@ namespace popjoy {
 namespace {
 constexpr int mixer_channels = 32;
 constexpr int mixer_buffer_frames = 512;  // about 10 ms at 48 kHz: a pop is heard in the frame of the touch
+bool open_mixer() {
+    if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) != 0) return false;
+    Mix_AllocateChannels(mixer_channels);
+    return true;
+}
 }  // namespace
 
 SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
@@ -28,14 +34,16 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
-    m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 768,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.window_width,
+                                m_options.window_height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     if (!m_options.software_renderer)
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     m_canvas = std::make_unique<Canvas>(m_renderer);
+    m_canvas->set_budget(m_options.texture_budget);
 
     // The window app runs for hours: memory keeps no entry. A file that cannot be
     // opened is the log's failure(), for the caller to report.
@@ -60,10 +68,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
         m_storage = std::move(files);
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-        Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) == 0) {
-        Mix_AllocateChannels(mixer_channels);
-        m_audio = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open_mixer()) {
+        m_audio = m_audio_open = true;
+        m_last_sound = SDL_GetTicks64();
     } else {
         trace(std::string("no sound: ") + Mix_GetError());
     }
@@ -73,9 +80,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
 SdlPlatform::~SdlPlatform() {
     m_ads.reset();
     if (m_audio) {
-        Mix_HaltChannel(-1);
+        if (m_audio_open) Mix_HaltChannel(-1);
         for (auto& [name, chunk] : m_sounds) Mix_FreeChunk(chunk);
-        Mix_CloseAudio();
+        if (m_audio_open) Mix_CloseAudio();
     }
     m_canvas.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
@@ -128,6 +135,22 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
         case SDL_QUIT:
             out.push_back({PlatformEvent::Type::quit_requested});
             break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: m_redraw = true; break;
+            default: break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            m_redraw = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -167,10 +190,30 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
     }
 }
 
+void SdlPlatform::wait_events(int timeout_ms) {
+    // An open device wakes its thread every buffer, heard or not: after a quiet
+    // spell it is closed, and the next cue opens it again.
+    if (m_audio_open && SDL_GetTicks64() - m_last_sound >= m_options.quiet_close_ms && Mix_Playing(-1) == 0) {
+        Mix_CloseAudio();
+        m_audio_open = false;
+    }
+    // Sleeps in the event queue: a touch wakes the loop at once, and a screen
+    // at rest costs one wake-up a tick.
+    if (timeout_ms > 0) SDL_WaitEventTimeout(nullptr, timeout_ms);
+}
+
+bool SdlPlatform::take_redraw() { return std::exchange(m_redraw, false); }
+
 void SdlPlatform::draw(const DrawList& stage) {
     DrawList overlay;
     m_ads->overlay(overlay);
     m_canvas->draw(stage, overlay, letterbox());
+    // The window stays hidden until its first frame is ready: a child never
+    // looks at an empty window while the renderer and the intro's art start.
+    if (!m_shown) {
+        SDL_ShowWindow(m_window);
+        m_shown = true;
+    }
     SDL_RenderPresent(m_renderer);
 }
 
@@ -215,6 +258,8 @@ void SdlPlatform::play_sound(const std::string& asset, float volume) {
     if (!m_audio) return;
     auto it = m_sounds.find(asset);
     if (it == m_sounds.end()) return;
+    m_last_sound = SDL_GetTicks64();
+    if (!m_audio_open && !(m_audio_open = open_mixer())) return;
     // The volume is set before the channel starts, so no sample plays at the old one.
     for (int channel = 0; channel < mixer_channels; ++channel) {
         if (Mix_Playing(channel)) continue;
@@ -227,7 +272,7 @@ void SdlPlatform::play_sound(const std::string& asset, float volume) {
 
 void SdlPlatform::stop_sounds() {
     m_log.record("stop_sounds");
-    if (m_audio) Mix_HaltChannel(-1);
+    if (m_audio_open) Mix_HaltChannel(-1);
 }
 
 void SdlPlatform::open_url(const std::string& url, const std::string& target) {

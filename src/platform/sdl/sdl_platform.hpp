@@ -24,6 +24,9 @@ struct SdlOptions {
     std::string events_file;
     std::string ad_art_dir;  // the simulated ads' pictures
     bool software_renderer = false;
+    int window_width = 1280, window_height = 768;
+    std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown
+    std::uint64_t quiet_close_ms = 5000;  // the sound device closes after this long without a cue
 };
 
 class SdlPlatform final : public Platform {
@@ -33,6 +36,9 @@ public:
     ~SdlPlatform() override;
 
     void poll(std::vector<PlatformEvent>& out) override;
+    void wait_events(int timeout_ms) override;
+    bool take_redraw() override;
+    bool audio_open() const { return m_audio_open; }
     void draw(const DrawList& stage) override;
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override;
@@ -63,8 +69,12 @@ private:
     std::unique_ptr<Storage> m_storage;
     std::unique_ptr<AdExtension> m_ads;
     std::mt19937_64 m_random;
-    bool m_audio = false;
+    bool m_audio = false;       // sound works on this device
+    bool m_audio_open = false;  // the device is open now
+    std::uint64_t m_last_sound = 0;  // SDL ticks of the last cue
     bool m_quit = false;
+    bool m_redraw = true;
+    bool m_shown = false;
     std::map<std::string, Mix_Chunk*> m_sounds;
     std::map<long long, int> m_fingers;  // SDL finger id -> our finger index (0 is primary)
 };

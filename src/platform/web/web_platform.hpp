@@ -16,6 +16,9 @@ public:
     ~WebPlatform() override;
 
     void poll(std::vector<PlatformEvent>& out) override;
+    // The page never sleeps on the event queue: the browser calls each step.
+    bool take_redraw() override { return m_sdl.take_redraw(); }
+    bool background_work() const override { return m_sdl.background_work(); }
     void draw(const DrawList& stage) override { m_sdl.draw(stage); }
     bool screenshot(const std::string& png_file, std::string* error) override { return m_sdl.screenshot(png_file, error); }
     double pixel_ratio() const override { return m_sdl.pixel_ratio(); }

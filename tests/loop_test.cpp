@@ -89,6 +89,32 @@ TEST(Loop, draws_only_what_changed) {
     EXPECT_EQ(run(app, 10s + tick, 11s, tick), 1u) << "an exposed or resized window draws again";
 }
 
+TEST(Loop, a_screen_at_rest_sleeps_until_a_touch_and_keeps_the_time) {
+    Game game;
+    game.launch();
+    App& app = game.app();
+    run(app, 0s, 6s, tick);  // the intro, then the title's pop-in has settled
+    ASSERT_EQ(game.screen(), "awal");
+    ASSERT_TRUE(app.at_rest());
+    EXPECT_GE(app.step(6s + tick), 500ms) << "nothing to do: no wake-up each tick";
+
+    // Ten seconds asleep, then a tap: the ticks of the rest are all counted,
+    // and the tap is handled in the step it wakes.
+    auto at = point_inside(app, "btn_playmain");
+    ASSERT_TRUE(at);
+    for (PointerKind kind : {PointerKind::down, PointerKind::up}) {
+        PlatformEvent e{PlatformEvent::Type::pointer};
+        e.pointer = {kind, 0, at->first, at->second};
+        game.platform().inject(e);
+    }
+    EXPECT_LE(app.step(16s), tick + 1ns);
+    EXPECT_EQ(game.screen(), "menu");
+    EXPECT_EQ(app.ticks(), 960u);
+    EXPECT_FALSE(app.at_rest()) << "the menu's buttons pop in";
+    run(app, 16s + 1ms, 17s, 1ms);
+    EXPECT_EQ(app.ticks(), 1020u);
+}
+
 TEST(Loop, an_animating_screen_draws_each_tick_it_changes) {
     Game game;
     game.launch();

@@ -120,6 +120,8 @@ bool App::collect_frame() {
 namespace {
 constexpr std::int64_t ns_per_second = 1'000'000'000;
 constexpr std::int64_t max_catch_up = 15;  // back from a stall: no burst of catch-up
+// How long a resting game sleeps when nothing wakes it (a platform may want a turn now and then).
+constexpr std::chrono::nanoseconds max_rest = std::chrono::seconds(1);
 
 // Time of tick k after the origin, rounded up, and the ticks due by time t:
 // exact 60 a second however the steps fall.
@@ -131,17 +133,31 @@ std::int64_t ticks_due(std::int64_t t) { return t / ns_per_second * 60 + t % ns_
 
 std::chrono::nanoseconds App::step(std::chrono::nanoseconds now) {
     if (!m_origin) m_origin = now;
+    std::int64_t due = ticks_due((now - *m_origin).count());
+    // Ticks that fell due while the game rested would have changed nothing:
+    // they are counted, not run, so a resting screen need not wake for each.
+    if (m_resting && due > m_paced) {
+        m_ticks += static_cast<std::uint64_t>(due - m_paced);
+        m_paced = due;
+        m_platform.set_tick(m_ticks);
+        m_platform.ads().deliver(m_ticks);  // the ad clock keeps time for what is asked next
+    }
     // Input first, so a touch is handled (and its pop started) before the frame.
     pump();
-    std::int64_t due = ticks_due((now - *m_origin).count());
     if (due - m_paced > max_catch_up) {
         m_origin = now - std::chrono::nanoseconds(tick_time(m_paced + 1));
         due = m_paced + 1;
     }
     for (; m_paced < due && !m_platform.quit_requested(); ++m_paced) tick();
     if (!m_platform.quit_requested()) draw_if_changed();
+    m_resting = at_rest();
+    if (m_resting) return max_rest;
     auto next = *m_origin + std::chrono::nanoseconds(tick_time(m_paced + 1));
     return std::max(next - now, std::chrono::nanoseconds::zero());
+}
+
+bool App::at_rest() const {
+    return !m_scene->playing() && m_stage.at_rest() && !m_platform.ads().pending() && !m_platform.ads().covers_app();
 }
 
 }  // namespace popjoy

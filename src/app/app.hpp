@@ -40,6 +40,9 @@ public:
     // next tick is due.
     std::chrono::nanoseconds step(std::chrono::nanoseconds now);
     std::uint64_t frames() const { return m_frames; }  // frames presented
+    // Nothing would change at the next tick: the scene stands, nothing plays,
+    // moves or waits on the ads' clock. Only input can wake it.
+    bool at_rest() const;
 
     Platform& platform() { return m_platform; }
     AssetLibrary& assets() { return m_assets; }
@@ -79,6 +82,7 @@ private:
     // The pace: ticks run by step() since `m_origin`.
     std::optional<std::chrono::nanoseconds> m_origin;
     std::int64_t m_paced = 0;
+    bool m_resting = false;
 };
 
 std::filesystem::path default_assets_dir();

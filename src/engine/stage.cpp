@@ -213,6 +213,23 @@ void Stage::tick() {
     flush();
 }
 
+namespace {
+bool any_playing(const DisplayObject& object) {
+    if (auto* clip = dynamic_cast<const Clip*>(&object); clip && clip->playing()) return true;
+    if (auto* c = const_cast<DisplayObject&>(object).as_container())
+        for (const auto& child : c->children())
+            if (any_playing(*child)) return true;
+    return false;
+}
+}  // namespace
+
+bool Stage::at_rest() const {
+    if (m_animator.size() != 0 || lookup(m_drag)) return false;
+    for (std::uint64_t id : m_tickers)
+        if (DisplayObject* o = lookup(id); o && o->armed(Input::frame)) return false;
+    return !any_playing(*m_root);
+}
+
 void Stage::collect_in(DisplayObject* object, const Transform& parent, float alpha, DrawList& out) {
     if (!object->visible) return;
     Transform t = parent.then_child(object->x, object->y, object->scale_x, object->scale_y);

@@ -78,6 +78,9 @@ public:
 
     // Clips that play advance a frame, frame handlers run, animations step.
     void tick();
+    // True when the next tick would change nothing: no clip plays, no value
+    // animation runs, no object asked for frame ticks and no drag follows.
+    bool at_rest() const;
     void collect(DrawList& out);
     // Frees what was removed; the stage calls it after every dispatch and tick.
     void flush();

@@ -91,6 +91,8 @@ public:
 
     // Runs the notifications that are due, in order. Called once a tick.
     virtual void deliver(std::uint64_t tick);
+    // Notifications waiting for a later tick.
+    virtual bool pending() const { return !m_queue.empty(); }
 
     // What the backend draws over the stage, and whether it takes the input
     // (a full-screen ad covers the game while it shows).

@@ -67,6 +67,7 @@ public:
     void unlisten_all(AdId source) override;
     std::size_t held() const { return m_banners.size() + m_interstitials.size() + m_timeline.size(); }
 
+    bool pending() const override { return !m_timeline.empty() || AdExtension::pending(); }
     void deliver(std::uint64_t tick) override;
     void overlay(DrawList& out) override;
     bool covers_app() const override { return m_covering != 0; }

@@ -2,7 +2,7 @@
 # with sanitizers and runs every test. Both install what they need first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bench deps format clean
+.PHONY: run test build bench stress fuzz deps format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +23,30 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bench/popjoy_bench
+
+# The long monkey run under ASan and UBSan, through every ad mode.
+STRESS_EVENTS ?= 1000000
+STRESS_SEED ?= 1
+STRESS_ADS ?= none simulated simulated:fail-load simulated:slow-init,no-banner simulated:never-init
+stress: deps
+	cmake -S tests/stress -B build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/stress -j $(JOBS) --target monkey
+	build/stress/monkey --seed $(STRESS_SEED) --events $(STRESS_EVENTS) $(addprefix --ads ,$(STRESS_ADS)) --require-all-labels
+
+# libFuzzer on the progress reader, the asset loader and the SVG viewBox, each
+# for FUZZ_SECONDS; new inputs join the corpus in fuzz/corpus/.
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?= fuzz_progress fuzz_assets fuzz_svg
+fuzz: deps
+	@scripts/install-fuzz-deps.sh
+	CXX=clang++ CC=clang cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	    mkdir -p fuzz/corpus/$$t build/fuzz/crashes/$$t; \
+	    echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	    build/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -max_len=4096 \
+	        -artifact_prefix=build/fuzz/crashes/$$t/ fuzz/corpus/$$t || exit 1; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

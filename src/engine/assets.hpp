@@ -92,6 +92,10 @@ public:
     // density (a window moved to another screen, or resized).
     void refresh(DisplayObject& object);
     void forget_rasters();  // what is on screen keeps its own
+    std::size_t raster_count() {
+        std::lock_guard lock(m_cache_mutex);
+        return m_cache.size();
+    }
     // Rasterises every picture the layout places, at its placed scale, on worker threads.
     void prepare_layout_art();
 

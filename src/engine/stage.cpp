@@ -213,4 +213,10 @@ void Stage::collect(DrawList& out) {
 
 void Stage::flush() { m_graveyard.clear(); }
 
+std::size_t Stage::handler_count() const {
+    std::size_t n = 0;
+    for (const auto& [id, object] : m_registry) n += object->m_handlers.size();
+    return n;
+}
+
 }  // namespace popjoy

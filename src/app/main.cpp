@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -83,6 +84,16 @@ int main(int argc, char** argv) {
             ScriptRunner runner(app);
             return o.script == "-" ? runner.run_stream(std::cin, std::cout) : runner.run_file(o.script);
         }
+#if defined(__linux__) && !defined(__ANDROID__)
+        // Without a display SDL falls back to its invisible offscreen driver and
+        // the game would run unseen; say so instead. A chosen driver is trusted.
+        auto unset = [](const char* name) { return !std::getenv(name) || !*std::getenv(name); };
+        if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+            std::cerr << "popjoy: no display: DISPLAY and WAYLAND_DISPLAY are unset (run under xvfb-run, set "
+                         "SDL_VIDEODRIVER, or use --headless)\n";
+            return 2;
+        }
+#endif
         SdlOptions s;
         s.seed = o.seed.value_or(0);
         s.ads = o.ads;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace popjoy {
@@ -56,9 +57,16 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
         refuse(file, error);
         return std::nullopt;
     }
-    int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, and regular files only: a pipe or a device in its place would hang the game.
+    int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         fail(error, "cannot open");
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (error) *error = "cannot read: not a regular file";
         return std::nullopt;
     }
     std::string content;

@@ -31,10 +31,11 @@ STRESS_ADS ?= none simulated simulated:fail-load simulated:slow-init,no-banner s
 stress: deps
 	cmake -S tests/stress -B build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build/stress -j $(JOBS) --target monkey
-	build/stress/monkey --seed $(STRESS_SEED) --events $(STRESS_EVENTS) $(addprefix --ads ,$(STRESS_ADS)) --require-all-labels
+	ASAN_OPTIONS=quarantine_size_mb=16 build/stress/monkey --seed $(STRESS_SEED) --events $(STRESS_EVENTS) $(addprefix --ads ,$(STRESS_ADS)) --require-all-labels
 
-# libFuzzer on the progress reader, the asset loader and the SVG viewBox, each
-# for FUZZ_SECONDS; new inputs join the corpus in fuzz/corpus/.
+# libFuzzer on the progress reader, the asset loader and the SVG reader, each
+# for FUZZ_SECONDS. The corpus lives in fuzz/corpus/ (hand-made seeds in
+# fuzz/seeds/); after each run it is merged down to the inputs that matter.
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS ?= fuzz_progress fuzz_assets fuzz_svg
 fuzz: deps
@@ -44,8 +45,11 @@ fuzz: deps
 	@for t in $(FUZZ_TARGETS); do \
 	    mkdir -p fuzz/corpus/$$t build/fuzz/crashes/$$t; \
 	    echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	    build/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -max_len=4096 \
-	        -artifact_prefix=build/fuzz/crashes/$$t/ fuzz/corpus/$$t || exit 1; \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp build/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
+	        -print_final_stats=1 -artifact_prefix=build/fuzz/crashes/$$t/ fuzz/corpus/$$t fuzz/seeds/$$t || exit 1; \
+	    rm -rf build/fuzz/merged/$$t && mkdir -p build/fuzz/merged/$$t; \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp build/fuzz/$$t -merge=1 build/fuzz/merged/$$t \
+	        fuzz/corpus/$$t 2>/dev/null && rm -rf fuzz/corpus/$$t && mv build/fuzz/merged/$$t fuzz/corpus/$$t; \
 	done
 
 format:

@@ -275,7 +275,7 @@ TEST(Devices, no_audio_device_runs_silent) {
 TEST(Devices, no_display_stops_with_one_line_and_exit_2) {
     test::ScratchDir dir;
     std::string err = (dir.path() / "err").string();
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " + std::string(POPJOY_BINARY) +
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 " + std::string(POPJOY_BINARY) +
                       " --storage " + (dir.path() / "s").string() + " </dev/null >/dev/null 2>" + err;
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -283,4 +283,68 @@ TEST(Devices, no_display_stops_with_one_line_and_exit_2) {
     std::string text = test::read_file(err);
     EXPECT_NE(text.find("popjoy: no display"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string err;
+};
+
+Outcome start_on(const fs::path& assets) {
+    test::ScratchDir tmp;
+    std::string err = (tmp.path() / "err").string();
+    std::string cmd = std::string(POPJOY_BINARY) + " --headless --storage " + (tmp.path() / "s").string() +
+                      " --assets " + assets.string() + " --script - </dev/null >/dev/null 2>" + err;
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_file(err)};
+}
+
+}  // namespace
+
+// Damaged art as a broken download or a bad merge leaves it: start-up stops
+// before anything shows, with one line naming the file.
+TEST(DamagedAssets, start_up_stops_with_exit_2_and_one_line_naming_the_file) {
+    struct Case {
+        std::string what, file;
+        std::function<void(const fs::path&)> damage;
+        std::string message;
+    };
+    auto cut = [](std::size_t keep) {
+        return [keep](const fs::path& f) {
+            std::string text = test::read_file(f);
+            std::ofstream(f, std::ios::binary | std::ios::trunc) << text.substr(0, keep);
+        };
+    };
+    auto replace = [](std::string find, std::string with) {
+        return [find, with](const fs::path& f) {
+            std::string text = test::read_file(f);
+            text.replace(text.find(find), find.size(), with);
+            std::ofstream(f, std::ios::binary | std::ios::trunc) << text;
+        };
+    };
+    auto remove = [](const fs::path& f) { fs::remove(f); };
+    std::vector<Case> cases = {
+        {"missing picture", "art/btn_play.svg", remove, "unknown symbol 'btn_play'"},
+        {"truncated picture", "art/bg_title.svg", cut(300), "assets/art/bg_title.svg: truncated"},
+        {"picture cut to nothing", "art/btn_home.svg", cut(0), "assets/art/btn_home.svg: truncated"},
+        {"viewBox that is not numbers", "art/btn_back.svg", replace("viewBox=\"", "viewBox=\"e e "), "assets/art/btn_back.svg: "},
+        {"huge viewBox", "art/btn_back.svg", replace("viewBox=\"", "viewBox=\"0 0 1e9 1e9\" x=\""), "assets/art/btn_back.svg: "},
+        {"malformed layout", "scene.json", cut(1000), "assets/scene.json: not valid JSON"},
+        {"malformed symbols", "symbols/effects.json", cut(40), "assets/symbols/effects.json: not valid JSON"},
+        {"layout naming an unknown symbol", "scene.json", replace("\"btn_play\"", "\"btn_plya\""), "unknown symbol 'btn_plya'"},
+        {"missing sound", "sounds/s_popit.wav", remove, "assets/sounds/s_popit.wav: missing"},
+        {"sound that is not a WAV", "sounds/s_balon.wav", cut(20), "assets/sounds/s_balon.wav: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        fs::copy(default_assets_dir(), dir.path() / "assets", fs::copy_options::recursive);
+        c.damage(dir.path() / "assets" / c.file);
+        Outcome r = start_on(dir.path() / "assets");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }

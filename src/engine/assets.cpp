@@ -91,9 +91,11 @@ public:
         return At(m_file, m_value.at(key).at(name), m_pointer + "/" + key + "/" + name);
     }
     void only(std::initializer_list<const char*> keys) const {
-        for (auto& [key, value] : m_value.items())
+        for (auto& item : m_value.items()) {
+            const std::string& key = item.key();  // a named local: clang 14 cannot capture a binding
             if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
                 fail("unknown field", key);
+        }
     }
 
 private:
@@ -345,7 +347,8 @@ void AssetLibrary::load_scene(const std::string& scene_file) {
 void AssetLibrary::require_instances(const std::string& label, const std::vector<std::string>& names) const {
     auto it = m_layout.labels.find(label);
     if (it == m_layout.labels.end()) throw AssetError("assets/scene.json: /labels: no screen '" + label + "'");
-    auto [from, to] = stretch(label);
+    const auto [first, last] = stretch(label);
+    const int from = first, to = last;  // plain locals, so the lambda below can capture them
     for (const std::string& name : names) {
         bool found = std::any_of(m_layout.placements.begin(), m_layout.placements.end(), [&](const Placement& p) {
             return p.name == name && p.from <= to && p.to >= from;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <regex>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -23,24 +23,64 @@ struct ViewBox {
 };
 
 std::optional<ViewBox> find_view_box(const std::string& svg) {
-    static const std::regex pattern(R"re(viewBox\s*=\s*["']\s*([-+0-9.eE]+)[\s,]+([-+0-9.eE]+)[\s,]+([-+0-9.eE]+)[\s,]+([-+0-9.eE]+)\s*["'])re");
-    std::smatch m;
+    // Read by hand, not by regex: a damaged file's long tag must not exhaust the stack.
     std::size_t root = svg.find("<svg");
     if (root == std::string::npos) return std::nullopt;
-    std::size_t end = svg.find('>', root);
-    std::string tag = svg.substr(root, end == std::string::npos ? std::string::npos : end - root);
-    if (!std::regex_search(tag, m, pattern)) return std::nullopt;
-    ViewBox box{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
-    if (!(box.w > 0 && box.h > 0)) return std::nullopt;
-    return box;
+    std::size_t end = std::min(svg.find('>', root), svg.size());
+    std::string_view tag(svg.data() + root, end - root);
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (std::size_t at = tag.find("viewBox"); at != std::string_view::npos; at = tag.find("viewBox", at + 1)) {
+        std::size_t i = at + 7;
+        while (i < tag.size() && space(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') continue;
+        ++i;
+        while (i < tag.size() && space(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+        char quote = tag[i++];
+        std::size_t close = tag.find(quote, i);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view list = tag.substr(i, close - i);
+        // from_chars, not stod: "e" or "1e999" in a damaged file must refuse, not throw.
+        double v[4];
+        std::size_t k = 0;
+        for (int n = 0; n < 4; ++n) {
+            while (k < list.size() && (space(list[k]) || (n > 0 && list[k] == ','))) ++k;
+            if (k < list.size() && list[k] == '+') ++k;
+            auto [next, ec] = std::from_chars(list.data() + k, list.data() + list.size(), v[n]);
+            if (ec != std::errc() || !std::isfinite(v[n])) return std::nullopt;
+            k = static_cast<std::size_t>(next - list.data());
+            if (n < 3 && k < list.size() && !space(list[k]) && list[k] != ',') return std::nullopt;
+        }
+        while (k < list.size() && space(list[k])) ++k;
+        if (k != list.size()) return std::nullopt;
+        ViewBox box{v[0], v[1], v[2], v[3]};
+        if (!(box.w > 0 && box.h > 0)) return std::nullopt;
+        return box;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error) {
+    // A cut-off file still parses to half a picture: refuse it whole instead.
+    std::size_t last = svg.find_last_not_of(" \t\r\n");
+    std::size_t root = svg.find("<svg");
+    bool closed = last != std::string::npos && last >= 5 && svg.compare(last - 5, 6, "</svg>") == 0;
+    bool self_closed = root != std::string::npos && svg.find('>', root) == last && svg[last - 1] == '/';
+    if (svg.find('\0') != std::string::npos || !(closed || self_closed)) {
+        if (error) *error = "truncated: the file does not end with </svg>";
+        return std::nullopt;
+    }
     auto box = find_view_box(svg);
     if (!box) {
         if (error) *error = "the <svg> element has no usable viewBox";
+        return std::nullopt;
+    }
+    // No picture is drawn larger than this many pixels a side.
+    constexpr double max_side = 8192;
+    if (box->w * scale > max_side || box->h * scale > max_side) {
+        if (error) *error = "the viewBox is too large to draw";
         return std::nullopt;
     }
     int w = std::max(1, static_cast<int>(std::ceil(box->w * scale)));

@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
                     o.ads.c_str(), o.events, m.seconds(), static_cast<double>(o.events) / m.seconds(),
                     static_cast<unsigned long long>(m.ticks()), m.relaunches(), m.interstitials(), after_tour, peak,
                     peak - after_tour);
+        std::printf("monkey:   rss by tenths of the run (kB):");
+        for (std::size_t i = 0; i < 10; ++i) std::printf(" %ld", rss[i * rss.size() / 10].second);
+        std::printf(" %ld\n", rss.back().second);
         for (const auto& [label, high] : m.high_water()) {
             if (label != "awal" && label != "menu") continue;
             auto v = high.values();

@@ -70,6 +70,15 @@ inline int level_of(const std::string& label) {
     return i < label.size() ? std::stoi(label.substr(i)) : 0;
 }
 
+// The art the game ships with; a build beside the game names it itself.
+inline std::filesystem::path game_assets() {
+#ifdef POPJOY_MONKEY_ASSETS
+    return POPJOY_MONKEY_ASSETS;
+#else
+    return default_assets_dir();
+#endif
+}
+
 inline long resident_kb() {
     std::ifstream in("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -176,9 +185,9 @@ private:
         h.storage_dir = m_storage;
         h.seed = m_options.seed + static_cast<std::uint64_t>(m_relaunches);
         h.ads = m_options.ads;
-        h.ad_art_dir = (default_assets_dir() / "ads").string();
+        h.ad_art_dir = (game_assets() / "ads").string();
         m_world.platform = std::make_unique<HeadlessPlatform>(h);
-        m_world.app = std::make_unique<App>(*m_world.platform, default_assets_dir(), true);
+        m_world.app = std::make_unique<App>(*m_world.platform, game_assets(), true);
         m_world.runner = std::make_unique<ScriptRunner>(*m_world.app);
         m_world.app->start();
         m_log_seen = 0;

@@ -151,7 +151,7 @@ public:
         for (const std::string& line : lines)
             if (line != "# relaunch")
                 if (auto f = step(line)) return f;
-        return std::nullopt;
+        return final_checks();
     }
 
     const std::vector<std::string>& lines() const { return m_lines; }
@@ -456,6 +456,7 @@ private:
     void sample(const std::string& label, long index) {
         // The high-water mark of every tally on every screen; a leak keeps raising it.
         Tallies t = tallies();
+        ++m_observed[label];
         Tallies& high = m_high[label];
         auto v = t.values();
         auto h = high.values();
@@ -465,6 +466,7 @@ private:
             m_samples.push_back(t);
             m_rss.emplace_back(index, resident_kb());
             m_sample_high.push_back(m_high);
+            m_sample_observed.push_back(m_observed);
         }
     }
 
@@ -474,14 +476,16 @@ private:
         long index = static_cast<long>(m_lines.size()) - 1;
         if (m_sample_high.size() >= 8) {
             const auto& half = m_sample_high[m_sample_high.size() / 2];
+            const auto& seen = m_sample_observed[m_sample_observed.size() / 2];
             const auto& end = m_sample_high.back();
             for (const auto& [label, later] : end) {
                 auto it = half.find(label);
-                if (it == half.end()) continue;
+                // A screen seen only a few times by then has no settled mark to compare with.
+                if (it == half.end() || seen.at(label) < 200) continue;
                 auto a = it->second.values();
                 auto b = later.values();
                 for (std::size_t i = 0; i < a.size(); ++i) {
-                    std::size_t allowed = a[i] + a[i] / 4 + 16;
+                    std::size_t allowed = a[i] + std::max<std::size_t>(4, a[i] / 4);
                     if (b[i] > allowed)
                         return Failure{index, std::string(Tallies::names[i]) + " on '" + label + "' grew from " +
                                                   std::to_string(a[i]) + " to " + std::to_string(b[i])};
@@ -512,6 +516,8 @@ private:
     std::map<std::string, Tallies> m_high;
     std::vector<Tallies> m_samples;
     std::vector<std::map<std::string, Tallies>> m_sample_high;
+    std::map<std::string, long> m_observed;  // events seen on each screen
+    std::vector<std::map<std::string, long>> m_sample_observed;
     std::vector<std::pair<long, long>> m_rss;
 };
 

@@ -333,6 +333,8 @@ TEST(DamagedAssets, start_up_stops_with_exit_2_and_one_line_naming_the_file) {
         {"viewBox beyond a double", "art/btn_back.svg", replace("-40 -40 80 80", "0 0 1e999 80"), "assets/art/btn_back.svg: "},
         {"huge viewBox", "art/btn_quit.svg", replace("-60 -60 120 120", "0 0 1e9 1e9"), "assets/art/btn_quit.svg: "},
         {"malformed layout", "scene.json", cut(1000), "assets/scene.json: not valid JSON"},
+        {"number beyond a double in the layout", "scene.json", replace("\"x\": 400", "\"x\": 1e999"),
+         "assets/scene.json: not valid JSON"},
         {"malformed symbols", "symbols/effects.json", cut(40), "assets/symbols/effects.json: not valid JSON"},
         {"layout naming an unknown symbol", "scene.json", replace("\"btn_play\"", "\"btn_plya\""), "unknown symbol 'btn_plya'"},
         {"missing sound", "sounds/s_popit.wav", remove, "assets/sounds/s_popit.wav: missing"},

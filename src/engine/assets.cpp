@@ -118,6 +118,9 @@ json parse_json(const fs::path& path, const std::string& shown) {
         return json::parse(text);
     } catch (const json::parse_error& e) {
         throw AssetError(shown + ": not valid JSON at byte " + std::to_string(e.byte));
+    } catch (const json::exception&) {
+        // A number too large for a double is thrown as out_of_range, not as a parse error.
+        throw AssetError(shown + ": not valid JSON: a number out of range");
     }
 }
 

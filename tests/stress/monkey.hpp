@@ -135,7 +135,10 @@ public:
         launch();
         auto started = std::chrono::steady_clock::now();
         for (long i = 0; i < m_options.events; ++i) {
-            if (auto f = step(next_line())) return f;
+            // The exit control quits at once, and a screen with no way out (the third
+            // jigsaw page) holds the child only so long: either way, the app is opened again.
+            bool again = platform().quit_requested() || m_idle > 400;
+            if (auto f = step(again ? "# relaunch" : next_line())) return f;
             if (!m_options.quiet && (i + 1) % 100000 == 0)
                 std::fprintf(stderr, "monkey: %ld events, %zu labels, rss %ld kB\n", i + 1, m_reached.size(),
                              resident_kb());
@@ -147,10 +150,8 @@ public:
     // The recorded lines played back, with the same checks.
     std::optional<Failure> replay(const std::vector<std::string>& lines) {
         launch();
-        // A relaunch follows the quit that caused it, as in the run.
         for (const std::string& line : lines)
-            if (line != "# relaunch")
-                if (auto f = step(line)) return f;
+            if (auto f = step(line)) return f;
         return final_checks();
     }
 
@@ -265,6 +266,7 @@ private:
         // A full-screen ad takes the input: a child taps through it, or waits.
         if (platform().ads().covers_app() && uniform() < 0.3) return "tap 760 40";
         Seen seen = look();
+        m_idle = seen.controls.empty() ? m_idle + 1 : 0;
         double r = uniform();
         if (r < 0.30 && !seen.controls.empty()) return "tap " + pick_control(seen.controls);
         if (r < 0.38 && !seen.controls.empty())
@@ -309,11 +311,15 @@ private:
 
     std::optional<Failure> step(const std::string& line) {
         long index = static_cast<long>(m_lines.size());
-        if (line == "# relaunch") {
-            m_lines.push_back(line);
+        if (line == "# relaunch" || platform().quit_requested()) {
+            // A shrunk replay may have lost the relaunch line after a quit: it is implied.
             ++m_relaunches;
+            m_idle = 0;
             launch();
-            return std::nullopt;
+            if (line == "# relaunch") {
+                m_lines.push_back(line);
+                return std::nullopt;
+            }
         }
         std::string error;
         auto command = parse_command(line, 0, &error);
@@ -326,12 +332,7 @@ private:
             return Failure{index, std::string("an exception escaped: ") + e.what()};
         }
         m_lines.push_back(line);
-        if (auto f = check(index)) return f;
-        if (platform().quit_requested()) {
-            // The exit control quits at once; the child opens the app again.
-            return step("# relaunch");
-        }
-        return std::nullopt;
+        return check(index);
     }
 
     std::optional<Failure> check(long index) {
@@ -510,6 +511,7 @@ private:
     std::size_t m_log_seen = 0;
     std::set<AdId> m_banners_live, m_banners_shown;
     long m_relaunches = 0;
+    long m_idle = 0;  // events in a row with no control to press
     long m_interstitials = 0;
     std::uint64_t m_total_ticks = 0;
     double m_seconds = 0;

@@ -132,7 +132,9 @@ Played play_on(const fs::path& storage, const fs::path& parent) {
         game.to_title();
         game.root().progress().mark(5);
         game.tap("btn_playmain").wait(5).touch("btn_kembalimenudepan").wait(5);
-        p.memory_held = game.screen() == "awal" && game.root().progress().indeksp(5) == 1;
+        auto* field = game.object("txtp_5");
+        p.memory_held = game.screen() == "awal" && game.root().progress().indeksp(5) == 1 &&
+                        (!field || dynamic_cast<TextField*>(field)->text == "1");
         game.tap("btn_playmain");
         p.on_menu = game.screen() == "menu";
         for (const std::string& t : game.traces()) p.trace_named |= t.rfind("p5.txt: cannot", 0) == 0;
@@ -190,6 +192,7 @@ TEST(Storage, a_full_disk_never_stops_the_game) {
     test::ScratchDir parent;
     fs::path storage = parent.path() / "storage";
     fs::create_directory(storage);
+    fill_slots(storage);  // readable but not writable: the title must not reload the old "0"
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {

@@ -26,6 +26,7 @@ void ProgressStore::tampilp(int n) {
     if (m_unsaved[static_cast<std::size_t>(n - 1)]) {
         // The file missed the last save: reading it would forget a completed jigsaw.
         m_trace(file + ": not loaded: holds an older value than memory");
+        if (TextField* field = m_field(n)) field->text = m_text[static_cast<std::size_t>(n - 1)];
         return;
     }
     std::string error;

@@ -2,7 +2,7 @@
 # with sanitizers and runs every test. Both install what they need first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bench deps format clean package install release web serve-web test-web
+.PHONY: run test build bench stress fuzz deps format clean package install release web serve-web test-web
 
 deps:
 	@scripts/install-deps.sh
@@ -49,6 +49,34 @@ serve-web: web
 
 test-web: web
 	node tests/web/web_test.mjs build/web/page build/web/test-output
+
+# The long monkey run under ASan and UBSan, through every ad mode.
+STRESS_EVENTS ?= 1000000
+STRESS_SEED ?= 1
+STRESS_ADS ?= none simulated simulated:fail-load simulated:slow-init,no-banner simulated:never-init
+stress: deps
+	cmake -S tests/stress -B build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/stress -j $(JOBS) --target monkey
+	ASAN_OPTIONS=quarantine_size_mb=16 build/stress/monkey --seed $(STRESS_SEED) --events $(STRESS_EVENTS) $(addprefix --ads ,$(STRESS_ADS)) --require-all-labels
+
+# libFuzzer on the progress reader, the asset loader and the SVG reader, each
+# for FUZZ_SECONDS. The corpus lives in fuzz/corpus/ (hand-made seeds in
+# fuzz/seeds/); after each run it is merged down to the inputs that matter.
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?= fuzz_progress fuzz_assets fuzz_svg
+fuzz: deps
+	@scripts/install-fuzz-deps.sh
+	CXX=clang++ CC=clang cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	    mkdir -p fuzz/corpus/$$t build/fuzz/crashes/$$t; \
+	    echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp build/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
+	        -print_final_stats=1 -artifact_prefix=build/fuzz/crashes/$$t/ fuzz/corpus/$$t fuzz/seeds/$$t || exit 1; \
+	    rm -rf build/fuzz/merged/$$t && mkdir -p build/fuzz/merged/$$t; \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp build/fuzz/$$t -merge=1 build/fuzz/merged/$$t \
+	        fuzz/corpus/$$t 2>/dev/null && rm -rf fuzz/corpus/$$t && mv build/fuzz/merged/$$t fuzz/corpus/$$t; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

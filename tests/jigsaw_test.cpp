@@ -262,6 +262,7 @@ TEST(JigsawPlay, back_in_mid_game_removes_the_board_and_a_new_entry_starts_afres
         EXPECT_EQ(game.screen(), page);
         EXPECT_TRUE(boards_on_root(game, n).empty());
         EXPECT_FALSE(old) << "the old pieces are gone";
+        EXPECT_TRUE(game.app().stage().root().armed_inputs().empty()) << "nor do its flags stay on the root";
         enter(game, n);
         nlohmann::json state = game.dump()["state"];
         EXPECT_FALSE(state["mulai_permainan"]);

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -101,6 +102,16 @@ int main(int argc, char** argv) {
             }
             return code;
         }
+#if defined(__linux__) && !defined(__ANDROID__)
+        // Without a display SDL falls back to its invisible offscreen driver and
+        // the game would run unseen; say so instead. A chosen driver is trusted.
+        auto unset = [](const char* name) { return !std::getenv(name) || !*std::getenv(name); };
+        if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+            std::cerr << "popjoy: no display: DISPLAY and WAYLAND_DISPLAY are unset (run under xvfb-run, set "
+                         "SDL_VIDEODRIVER, or use --headless)\n";
+            return 2;
+        }
+#endif
         SdlOptions s;
         s.seed = o.seed.value_or(0);
         s.ads = o.ads;

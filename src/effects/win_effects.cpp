@@ -68,6 +68,20 @@ void WinEffect::run() {
     m_running = true;
 }
 
+void WinEffect::drop_root_listeners() {
+    Stage* s = stage();
+    if (!s || !m_running) return;
+    std::string suffix = "_" + std::to_string(id());
+    s->root().disarm(Input::release, std::string(m_row.kehancur_atas) + suffix);
+    s->root().disarm(Input::move, std::string(m_row.kehancur_gerak) + suffix);
+}
+
+void WinEffect::detached() {
+    // Without this they would linger on the root until the next finger, one pair per win.
+    drop_root_listeners();
+    Clip::detached();
+}
+
 void WinEffect::jalan(int kind, const Event& tick) {
     auto k = static_cast<std::size_t>(kind);
     std::vector<Handle<>>& list = m_banyak[k];

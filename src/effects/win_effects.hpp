@@ -77,9 +77,14 @@ public:
     double gravity = 0;
     double randomChance = 0;
 
+protected:
+    // Leaving the stage takes the effect's root-level listeners with it.
+    void detached() override;
+
 private:
     void idle();
     void run();
+    void drop_root_listeners();
     void jalan(int kind, const Event& tick);
     void kehancur(const Event& press);
     void park();

@@ -32,6 +32,10 @@ public:
     // One fixed tick: 1/60 s.
     void step();
     bool animating(const DisplayObject* object) const;
+    // The object left the tree: its animations end with it.
+    void forget(std::uint64_t object) {
+        std::erase_if(m_running, [object](const Running& r) { return r.object == object; });
+    }
     std::size_t size() const { return m_running.size(); }
 
 private:

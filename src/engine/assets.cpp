@@ -95,9 +95,11 @@ public:
         return At(m_file, m_value.at(key).at(name), m_pointer + "/" + key + "/" + name);
     }
     void only(std::initializer_list<const char*> keys) const {
-        for (auto& [key, value] : m_value.items())
+        for (auto& item : m_value.items()) {
+            const std::string& key = item.key();  // a named local: clang 14 cannot capture a binding
             if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
                 fail("unknown field", key);
+        }
     }
 
 private:
@@ -120,6 +122,9 @@ json parse_json(const fs::path& path, const std::string& shown) {
         return json::parse(text);
     } catch (const json::parse_error& e) {
         throw AssetError(shown + ": not valid JSON at byte " + std::to_string(e.byte));
+    } catch (const json::exception&) {
+        // A number too large for a double is thrown as out_of_range, not as a parse error.
+        throw AssetError(shown + ": not valid JSON: a number out of range");
     }
 }
 
@@ -365,7 +370,8 @@ void AssetLibrary::load_scene(const std::string& scene_file) {
 void AssetLibrary::require_instances(const std::string& label, const std::vector<std::string>& names) const {
     auto it = m_layout.labels.find(label);
     if (it == m_layout.labels.end()) throw AssetError("assets/scene.json: /labels: no screen '" + label + "'");
-    auto [from, to] = stretch(label);
+    const auto [first, last] = stretch(label);
+    const int from = first, to = last;  // plain locals, so the lambda below can capture them
     for (const std::string& name : names) {
         bool found = std::any_of(m_layout.placements.begin(), m_layout.placements.end(), [&](const Placement& p) {
             return p.name == name && p.from <= to && p.to >= from;

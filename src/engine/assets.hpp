@@ -114,6 +114,10 @@ public:
     int art_waits() const;
     // Holds the background workers (tests enter a screen before its art is made).
     void hold_workers(bool hold);
+    std::size_t raster_count() {
+        std::lock_guard lock(m_cache_mutex);
+        return m_cache.size();
+    }
 
     // Throws AssetError when a screen lacks an instance the code relies on.
     void require_instances(const std::string& label, const std::vector<std::string>& names) const;

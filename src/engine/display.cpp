@@ -80,7 +80,9 @@ void DisplayObject::fire(const Event& event) {
         if (s.input == event.kind) due.emplace_back(s.key, s.handler);
     Stage* stage = m_stage;
     std::uint64_t self = m_id;
-    for (auto& [key, handler] : due) {
+    for (auto& entry : due) {
+        const auto& key = entry.first;  // named locals: clang 14 cannot capture a binding
+        const auto& handler = entry.second;
         if (stage && !stage->lookup(self)) return;  // removed by an earlier handler
         bool still = std::any_of(m_handlers.begin(), m_handlers.end(), [&](const Slot& s) {
             return s.input == event.kind && s.key == key && s.handler == handler;

@@ -41,6 +41,9 @@ void Stage::registered(DisplayObject* object) {
 
 void Stage::unregistered(DisplayObject* object) {
     m_registry.erase(object->id());
+    // Gone at once, not at the next tick: screens can change many times between ticks.
+    if (object->armed(Input::frame)) std::erase(m_tickers, object->id());
+    m_animator.forget(object->id());
     if (m_drag == object->id()) m_drag = 0;
     if (m_press_target == object->id()) m_press_target = 0;
 }
@@ -247,5 +250,11 @@ void Stage::collect(DrawList& out) {
 }
 
 void Stage::flush() { m_graveyard.clear(); }
+
+std::size_t Stage::handler_count() const {
+    std::size_t n = 0;
+    for (const auto& [id, object] : m_registry) n += object->m_handlers.size();
+    return n;
+}
 
 }  // namespace popjoy

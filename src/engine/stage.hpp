@@ -86,6 +86,13 @@ public:
     void flush();
     std::uint64_t ticks() const { return m_ticks; }
 
+    // Read-only tallies, so a long run can see whether anything piles up.
+    std::size_t object_count() const { return m_registry.size(); }
+    std::size_t handler_count() const;
+    std::size_t ticker_count() const { return m_tickers.size(); }
+    std::size_t key_listener_count() const { return m_key_listeners.size(); }
+    std::size_t graveyard_count() const { return m_graveyard.size(); }
+
 private:
     friend class DisplayObject;
     friend class Container;

@@ -248,6 +248,14 @@ void JigsawMode::remove_board(int n) {
     p.game = {};
 }
 
+void JigsawMode::leave(int n) {
+    remove_board(n);
+    // The root's press and release flags belong to the puzzle's screen: they go with it.
+    Container& root = m_root.stage().root();
+    root.disarm(Input::press, numbered("tekan_mouse_", n));
+    root.disarm(Input::release, numbered("lepas_mouse_", n));
+}
+
 // ---- play ----
 
 void JigsawMode::setup_puzzle(int n) {
@@ -357,7 +365,7 @@ void JigsawMode::kembalipuzzle1(int n) {
     const PuzzleRow& row = row_of(n);
     if (!row.back_slot.empty())
         if (auto* slot = m_root.placed<IklanIntersitial72>(std::string(row.back_slot))) slot->munculintersitial();
-    remove_board(n);
+    leave(n);
     m_root.show_screen(std::string(row.page));
 }
 
@@ -368,7 +376,7 @@ void JigsawMode::kenextplay1(int n) {
     Container& root = m_root.stage().root();
     for (const std::string& name : {numbered("efek_menangjs", n), numbered("btn_nextplay1_", n)})
         if (auto* object = m_root.placed(name); object && object->parent() == &root) root.remove_child(object);
-    remove_board(n);
+    leave(n);
     m_root.show_screen(numbered("js", n % 12 + 1));
 }
 

@@ -50,6 +50,7 @@ private:
     void drag_puzzle(int n, Piece& piece);
     void menang(int n);
     void remove_board(int n);
+    void leave(int n);  // a way out of puzzle n's screen
     void kembalipuzzle1(int n);
     void kenextplay1(int n);
     // Starts baking the boards a page leads to, so entering one costs no frame.

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -155,16 +154,29 @@ struct ViewBox {
 
 // The root's viewBox; nullopt with `why` naming the attribute and what is wrong with it.
 std::optional<ViewBox> find_view_box(const std::string& svg, std::string* why) {
-    static const std::regex pattern(R"re(viewBox\s*=\s*["']([^"']*)["'])re");
-    std::smatch m;
+    // Read by hand, not by regex: a damaged file's long tag must not exhaust the stack.
     std::size_t root = svg.find("<svg");
-    std::size_t end = root == std::string::npos ? root : svg.find('>', root);
-    std::string tag = root == std::string::npos ? "" : svg.substr(root, end == std::string::npos ? end : end - root);
-    if (!std::regex_search(tag, m, pattern)) {
+    std::size_t end = root == std::string::npos ? 0 : std::min(svg.find('>', root), svg.size());
+    std::string_view tag = root == std::string::npos ? std::string_view() : std::string_view(svg.data() + root, end - root);
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::optional<std::string> found;
+    for (std::size_t at = tag.find("viewBox"); at != std::string_view::npos && !found; at = tag.find("viewBox", at + 1)) {
+        std::size_t i = at + 7;
+        while (i < tag.size() && space(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') continue;
+        ++i;
+        while (i < tag.size() && space(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+        char quote = tag[i++];
+        std::size_t close = tag.find(quote, i);
+        if (close == std::string_view::npos) break;
+        found = std::string(tag.substr(i, close - i));
+    }
+    if (!found) {
         *why = "the <svg> element has no viewBox";
         return std::nullopt;
     }
-    std::string text = m[1];
+    std::string text = *found;
     auto bad = [&](const std::string& what) -> std::optional<ViewBox> {
         *why = "viewBox=\"" + text + "\": " + what;
         return std::nullopt;
@@ -198,10 +210,25 @@ std::optional<ViewBox> find_view_box(const std::string& svg, std::string* why) {
 }  // namespace
 
 std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error) {
+    // A cut-off file still parses to half a picture: refuse it whole instead.
+    std::size_t last = svg.find_last_not_of(" \t\r\n");
+    std::size_t root = svg.find("<svg");
+    bool closed = last != std::string::npos && last >= 5 && svg.compare(last - 5, 6, "</svg>") == 0;
+    bool self_closed = root != std::string::npos && svg.find('>', root) == last && svg[last - 1] == '/';
+    if (svg.find('\0') != std::string::npos || !(closed || self_closed)) {
+        if (error) *error = "truncated: the file does not end with </svg>";
+        return std::nullopt;
+    }
     std::string why;
     auto box = find_view_box(svg, &why);
     if (!box) {
         if (error) *error = why;
+        return std::nullopt;
+    }
+    // No picture is drawn larger than this many pixels a side.
+    constexpr double max_side = 8192;
+    if (box->w * scale > max_side || box->h * scale > max_side) {
+        if (error) *error = "the viewBox is too large to draw";
         return std::nullopt;
     }
     int w = std::max(1, static_cast<int>(std::ceil(box->w * scale)));

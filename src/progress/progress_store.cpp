@@ -23,6 +23,12 @@ void ProgressStore::create_missing() {
 
 void ProgressStore::tampilp(int n) {
     std::string file = file_name(n);
+    if (m_unsaved[static_cast<std::size_t>(n - 1)]) {
+        // The file missed the last save: reading it would forget a completed jigsaw.
+        m_trace(file + ": not loaded: holds an older value than memory");
+        if (TextField* field = m_field(n)) field->text = m_text[static_cast<std::size_t>(n - 1)];
+        return;
+    }
     std::string error;
     auto bytes = m_storage.read(file, &error);
     if (!bytes) {
@@ -41,7 +47,9 @@ void ProgressStore::simpanp(int n) {
     std::string text = field ? field->text : m_text[static_cast<std::size_t>(n - 1)];
     std::string file = file_name(n);
     std::string error;
-    if (!m_storage.write(file, text, &error)) m_trace(file + ": cannot save: " + error);
+    bool saved = m_storage.write(file, text, &error);
+    m_unsaved[static_cast<std::size_t>(n - 1)] = !saved;
+    if (!saved) m_trace(file + ": cannot save: " + error);
 }
 
 void ProgressStore::mark(int n) {

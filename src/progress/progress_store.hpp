@@ -42,6 +42,8 @@ private:
     FieldOf m_field;
     std::array<int, slot_count> m_value{};
     std::array<std::string, slot_count> m_text{};
+    // A slot whose last save failed: its file is behind, so a load keeps memory.
+    std::array<bool, slot_count> m_unsaved{};
 };
 
 }  // namespace popjoy

@@ -65,6 +65,9 @@ public:
     void set_tick(std::uint64_t tick) override { m_log.set_tick(tick); }
     EventLog& log() override { return m_log; }
 
+    // Cues the mixer still holds (playing, or kept for the audio-out file).
+    std::size_t channels_held() const { return m_heard.size(); }
+
     // Mixes what has been heard so far into the audio-out file; false with
     // `error` ("FILE: why") when it cannot be written. Done at destruction if not before.
     bool write_audio_out(std::string* error = nullptr);

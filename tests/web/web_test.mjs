@@ -27,11 +27,12 @@ const logs = [];
 page.on("console", (m) => logs.push(m.text()));
 
 async function check(name, body) {
+  const start = Date.now();
   try {
     const note = await body();
     if (note === "skip") { skipped++; console.log(`skip ${name}`); return; }
     passed++;
-    console.log(`ok   ${name}${note ? ` (${note})` : ""}`);
+    console.log(`ok   ${name}${note ? ` (${note})` : ""}, ${Date.now() - start} ms`);
   } catch (e) {
     failed++;
     console.log(`FAIL ${name}: ${e.message}`);
@@ -48,12 +49,24 @@ async function until(what, test, ms = 10000) {
     await page.waitForTimeout(50);
   }
 }
+// Waits for the game's own ticks (60 a second) rather than for the clock.
+const tickNow = () => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._popjoy_dump())).tick);
+async function frames(k) {
+  const target = (await tickNow()) + k;
+  await page.waitForFunction((t) => JSON.parse(Module.UTF8ToString(Module._popjoy_dump())).tick >= t, target,
+                             { polling: "raf", timeout: 3000 });
+}
+// A control pops in with a wobble that lasts seconds; a child taps it once it has grown.
+async function grown(name) {
+  await until(`'${name}'`, (d) => d.objects.some((o) => o.name === name && o.visible && o.bounds?.width > 0), 3000);
+  await frames(20);
+}
 // A stage point on the page: the stage is letterboxed inside the canvas.
-async function toPage(x, y) {
-  const box = await page.locator("canvas").boundingBox();
+function inBox(box, x, y) {
   const s = Math.min(box.width / stage.w, box.height / stage.h);
   return { x: box.x + (box.width - stage.w * s) / 2 + x * s, y: box.y + (box.height - stage.h * s) / 2 + y * s };
 }
+const toPage = async (x, y) => inBox(await page.locator("canvas").boundingBox(), x, y);
 async function centre(d, name) {
   const o = d.objects.find((o) => o.name === name && o.visible);
   if (!o || !o.bounds) throw new Error(`no visible '${name}' on ${d.label}`);
@@ -109,22 +122,6 @@ await check("two fingers at once pop two bubbles of a board", async () => {
   await page.screenshot({ path: join(outDir, "board.png") });
 });
 
-await check("progress written in the page survives a reload", async () => {
-  // The first launch wrote its thirty files; a launch that finds them says so.
-  const before = logs.length;
-  await page.reload();
-  await until("the title after the reload", (d) => d.label === "awal");
-  const again = logs.slice(before).filter((t) => t.includes("sudah ada"));
-  if (again.length !== 30) throw new Error(`${again.length} of 30 progress files were kept`);
-  // And a changed slot is read back as it was stored.
-  await page.evaluate(() => { FS.writeFile("/storage/p4.txt", "1"); Module.popjoySync(); });
-  await page.waitForFunction(() => Module.popjoySaved > 0);
-  await page.reload();
-  const d = await until("the title after the second reload", (d) => d.label === "awal");
-  if (d.state.indeksp_4 !== 1) throw new Error(`slot 4 reads ${d.state.indeksp_4} after a reload`);
-  await page.screenshot({ path: join(outDir, "page.png"), fullPage: true });
-});
-
 await check("the back navigation is the back key and the page stays", async () => {
   // A fresh tab: its history holds only the page, so an uncaught back would leave it.
   const tab = await context.newPage();
@@ -152,10 +149,98 @@ await check("the back navigation is the back key and the page stays", async () =
 });
 
 await check("quitting in a page shows the title", async () => {
+  if ((await dump()).label !== "awal") {  // the board test leaves a board shown
+    await page.reload();
+    await until("the title", (d) => d.label === "awal");
+  }
+  await grown("btn_keluar1");
   await touchTap("btn_keluar1");
   await until("the exit screen", (d) => d.label === "iklannya", 3000);
   await touchTap("btn_exitsekali");
   await until("the title", (d) => d.label === "awal", 3000);
+});
+
+await check("a jigsaw won in the page is marked completed after a reload", async () => {
+  const n = 2, board = { x: 300, y: 150 };
+  const button = `btnjigsaw${n}`;
+  const frameOf = (d, name) => d.objects.find((o) => o.name === name)?.frame;
+  // From the title the way a child goes: play, the jigsaw mode, its first page.
+  async function toPageOne() {
+    await until("the title", (d) => d.label === "awal");
+    await grown("btn_playmain");
+    await touchTap("btn_playmain");
+    await until("the menu", (d) => d.label === "menu", 3000);
+    await grown("btn_mulaijigsaw");
+    await touchTap("btn_mulaijigsaw");
+    await until("the first jigsaw page", (d) => d.label === "m_js1", 3000);
+    await grown(button);
+    return dump();
+  }
+  let d = await toPageOne();
+  if (frameOf(d, button) !== 1 || d.state[`indeksp_${n}`] !== 0)
+    throw new Error(`puzzle ${n} shows frame ${frameOf(d, button)}, slot ${d.state[`indeksp_${n}`]} before it was played`);
+  await touchTap(button);
+  await until(`puzzle ${n}`, (d) => d.label === `js${n}`, 3000);
+  await grown(`btn_play_${n}`);
+  await touchTap(`btn_play_${n}`);
+  await until("the pieces scattered", (d) => d.state.mulai_permainan, 3000);
+  await frames(20);  // every flight has landed
+
+  // Each drag by one finger: press on a loose piece, lift it, carry it home, let go.
+  // Pieces overlap where they land, so the one lifted is the one carried.
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+  const box = await page.locator("canvas").boundingBox();
+  const onStage = (x, y) => inBox(box, board.x + x, board.y + y);
+  const before = await page.evaluate(() => Module.popjoySaved);
+  for (let tries = 0; tries < 20; tries++) {
+    d = await dump();
+    const loose = d.state.puzzle_db.filter((p) => !p.snap);
+    if (!loose.length) break;
+    const aim = loose[0];
+    await touch("touchStart", onStage(aim.x, aim.y));
+    const lifted = (await until(`${aim.name} lifted by a press on its centre`,
+                                (d) => d.state.puzzle_db.some((p) => p.aktif), 2000)).state.puzzle_db.find((p) => p.aktif);
+    await touch("touchMove", onStage((aim.x + lifted.xa) / 2, (aim.y + lifted.ya) / 2));
+    await frames(2);
+    await touch("touchMove", onStage(lifted.xa, lifted.ya));
+    await frames(2);
+    await touch("touchEnd");
+    await frames(2);
+    const dropped = (await dump()).state.puzzle_db.find((p) => p.name === lifted.name);
+    if (!dropped.snap) throw new Error(`${lifted.name} let go at home did not snap (at ${dropped.x}, ${dropped.y})`);
+  }
+  d = await dump();
+  if (d.state.jumlah_benar !== 9) throw new Error(`${d.state.jumlah_benar} of 9 pieces home`);
+  await until("the next control", (d) => d.objects.some((o) => o.name === `btn_nextplay1_${n}` && o.visible), 3000);
+  await frames(30);
+  await page.screenshot({ path: join(outDir, "jigsaw_won.png") });
+
+  // The write-through of the win; if it never comes, the reload below shows what was lost.
+  await page.waitForFunction((b) => Module.popjoySaved > b, before, { timeout: 3000 }).catch(() => {});
+  const stored = await page.evaluate((file) => new Promise((resolve) => {
+    const open = indexedDB.open("/storage");
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get(file);
+      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      get.onerror = () => resolve(null);
+    };
+  }), `/storage/p${n}.txt`);
+
+  const logged = logs.length;
+  await page.reload();
+  d = await toPageOne();
+  // A launch that finds the thirty files it wrote says so, one line each.
+  const kept = logs.slice(logged).filter((t) => t.includes("sudah ada")).length;
+  await page.screenshot({ path: join(outDir, "page.png") });
+  if (frameOf(d, button) !== 2 || d.state[`indeksp_${n}`] !== 1)
+    throw new Error(`after a reload puzzle ${n} shows frame ${frameOf(d, button)}, slot ${d.state[`indeksp_${n}`]}` +
+                    ` (the browser held ${JSON.stringify(stored)}; ${kept} of 30 progress files kept)`);
+  if (kept !== 30) throw new Error(`${kept} of 30 progress files were kept`);
+  const others = [1, 3, 4, 5, 6].filter((m) => frameOf(d, `btnjigsaw${m}`) !== 1);
+  if (others.length) throw new Error(`puzzles ${others} are marked too`);
+  return `p${n}.txt held ${JSON.stringify(stored)} in the browser`;
 });
 
 await check("no console error", async () => {

@@ -7,21 +7,12 @@
 
 #include "app/app.hpp"
 #include "jigsaw/jigsaw_board.hpp"
+#include "bench_util.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "shell/root_scene.hpp"
 
 using namespace popjoy;
-
-namespace {
-
-// The headless platform at the density of a 1920 x 1080 window.
-HeadlessOptions full_hd() {
-    HeadlessOptions o;
-    o.pixel_ratio = 1080.0 / 480.0;
-    return o;
-}
-
-}  // namespace
+using popjoy::bench::full_hd;
 
 // A board built at screen entry once its page has had the bake done.
 static void BM_JigsawEnterBoard(benchmark::State& state) {

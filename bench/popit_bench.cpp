@@ -10,20 +10,14 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "bench_util.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "popit/popit_tables.hpp"
 
 using namespace popjoy;
+using popjoy::bench::full_hd;
 
 namespace {
-
-// The headless platform as a 1920 x 1080 window would stand: art rasterised at
-// 2.25 pixels a stage unit.
-HeadlessOptions full_hd() {
-    HeadlessOptions o;
-    o.pixel_ratio = 1080.0 / 480.0;
-    return o;
-}
 
 constexpr int entry_ticks = 12;
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game and its tests need, when missing.
+# Installs the Debian packages the game and its tests need, when missing;
+# given package names, those instead (other targets' extra tools).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
           nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
           dpkg-dev appstream desktop-file-utils)
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         Monkey m(o);
         auto failure = m.run();
         if (failure) {
+            // Said at once: the shortest replay can take minutes to find.
+            std::fprintf(stderr, "monkey: event %ld: %s; shrinking the replay\n", failure->event, failure->what.c_str());
             std::cout << failure_report(o, *failure, m.lines());
             return 1;
         }

@@ -228,6 +228,27 @@ TEST(JigsawPlay, pressing_on_empty_space_then_moving_onto_a_piece_picks_it_up_on
     EXPECT_FALSE(game.dump()["state"]["puzzle_db"][1]["aktif"]);
 }
 
+// A child's fingers drum: one lifts and the next lands before the game's next tick.
+TEST(JigsawPlay, a_piece_let_go_stays_down_when_the_next_press_comes_in_the_same_tick) {
+    Game game;
+    game.to_title();
+    enter(game, 4);
+    play(game, 4);
+    // Piece 1 lands at (120, 250) on the stage; it is let go at (200, 420), far from home.
+    game.run("press 120 250").wait(1).run("move 200 420").wait(1).run("release");
+    // Piece 0, at (130, 190), is pressed at once and carried away.
+    game.run("press 130 190").wait(1).run("move 600 420").wait(1).run("release").wait(1);
+    nlohmann::json state = game.dump()["state"];
+    EXPECT_EQ(state["puzzle_db"][1]["x"], 200 - 300);
+    EXPECT_EQ(state["puzzle_db"][1]["y"], 420 - 150);
+    EXPECT_EQ(state["puzzle_db"][0]["x"], 600 - 300);
+    EXPECT_FALSE(state["puzzle_db"][1]["aktif"]);
+    // A home drop snaps at the release itself, the same way.
+    auto [hx, hy] = home_on_stage(1);
+    game.run("press 200 420").wait(1).run("move " + point(hx, hy)).wait(1).run("release");
+    EXPECT_TRUE(pieces(game)[1]["snap"]);
+}
+
 TEST(JigsawPlay, a_snapped_piece_is_never_picked_up_again) {
     Game game;
     game.to_title();

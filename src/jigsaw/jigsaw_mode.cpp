@@ -275,8 +275,13 @@ void JigsawMode::setup_puzzle(int n) {
     Container& root = stage.root();
     root.arm(Input::press, numbered("tekan_mouse_", n), [this, n](const Event&) { at(n).drag = true; });
     root.arm(Input::release, numbered("lepas_mouse_", n), [this, n](const Event&) {
-        at(n).drag = false;
-        at(n).terpilih = false;
+        Puzzle& puzzle = at(n);
+        puzzle.drag = false;
+        puzzle.terpilih = false;
+        // Dropped now, not at the next tick: a press in the same tick would take it along.
+        std::vector<Handle<Piece>> held = puzzle.puzzle_db;
+        for (const Handle<Piece>& handle : held)
+            if (Piece* piece = handle.get(); piece && piece->aktif) drag_puzzle(n, *piece);
     });
     buat_puzzle(n, board_x, board_y);
     request_boards(n % 12 + 1, n % 12 + 1);  // where next leads

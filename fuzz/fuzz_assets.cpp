@@ -26,7 +26,7 @@ class LoaderPlatform final : public Platform {
 public:
     void poll(std::vector<PlatformEvent>&) override {}
     void draw(const DrawList&) override {}
-    bool screenshot(const std::string&) override { return false; }
+    bool screenshot(const std::string&, std::string*) override { return false; }
     double pixel_ratio() const override { return 1; }
     std::optional<Bitmap> rasterize_svg(const std::string&, double, std::string*) override {
         Bitmap b;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoaderPlatform platform;
     AssetLibrary library(platform, dir);
     // The clip classes the game's code defines before it loads.
-    for (const char* symbol : {"iklanintersitial_72", "efekmenang1", "efekmenang2"})
+    for (const char* symbol : {"iklanintersitial_72", "efekmenang1", "efekmenang2", "cp_efek_menang"})
         library.define_class(symbol, [] { return std::make_unique<Clip>(); });
     try {
         library.load();

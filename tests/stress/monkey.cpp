@@ -1,5 +1,5 @@
 // The long monkey run: `monkey [--seed N] [--events N] [--ads MODE]...
-// [--require-all-labels] [--replay FILE]`. Each --ads mode gets an equal share
+// [--require-all-labels] [--replay FILE] [--trace]`. Each --ads mode gets an equal share
 // of the events; a failure prints the seed and the shortest replay script.
 
 #include <cstdio>
@@ -10,6 +10,10 @@
 
 using namespace popjoy;
 using namespace popjoy::stress;
+
+// ASan's quarantine holds freed memory back for a while (256 MB by default): a
+// smaller one keeps the resident memory check about the game, not the sanitizer.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 
 namespace {
 
@@ -27,7 +31,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     long events = 1'000'000;
     std::vector<std::string> modes;
-    bool require_all = false;
+    bool require_all = false, trace = false;
     std::string replay;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
         else if (a == "--ads") modes.push_back(value());
         else if (a == "--require-all-labels") require_all = true;
         else if (a == "--replay") replay = value();
+        else if (a == "--trace") trace = true;
         else {
             std::cerr << "monkey: unknown argument '" << a << "'\n";
             return 2;
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
         MonkeyOptions o;
         o.seed = seed;
         o.ads = modes.front();
+        o.trace = trace;
         Monkey m(o);
         auto f = m.replay(read_lines(replay));
         std::cout << (f ? "monkey: replay fails: " + f->what : std::string("monkey: replay passes")) << "\n";
@@ -72,6 +78,7 @@ int main(int argc, char** argv) {
         o.events = events / static_cast<long>(modes.size());
         o.sample_every = 1000;
         o.quiet = false;
+        o.trace = trace;
         std::fprintf(stderr, "monkey: seed %llu, ads %s, %ld events\n", static_cast<unsigned long long>(o.seed),
                      o.ads.c_str(), o.events);
         Monkey m(o);
@@ -83,13 +90,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto& rss = m.rss_samples();
-        // Flat after the first tour: the tenth of the run onwards.
-        long after_tour = rss[rss.size() / 10].second, peak = 0;
-        for (std::size_t i = rss.size() / 10; i < rss.size(); ++i) peak = std::max(peak, rss[i].second);
+        // Flat after the first tour: once every screen it reached had been entered,
+        // and not before a tenth of the run (art and pieces made on first use).
+        long tour = std::max(m.first_tour_done_at(), o.events / 10);
+        std::size_t from = 0;
+        while (from + 1 < rss.size() && rss[from].first < tour) ++from;
+        long after_tour = rss[from].second, peak = 0;
+        for (std::size_t i = from; i < rss.size(); ++i) peak = std::max(peak, rss[i].second);
         std::printf("monkey: ads %-32s %8ld events %6.0f s %7.0f events/s %9llu ticks, %ld relaunches, "
-                    "%ld interstitials shown, rss after first tour %ld kB, peak after %ld kB (+%ld kB)\n",
+                    "%ld interstitials shown, first tour done at event %ld, rss then %ld kB, peak after %ld kB (+%ld kB)\n",
                     o.ads.c_str(), o.events, m.seconds(), static_cast<double>(o.events) / m.seconds(),
-                    static_cast<unsigned long long>(m.ticks()), m.relaunches(), m.interstitials(), after_tour, peak,
+                    static_cast<unsigned long long>(m.ticks()), m.relaunches(), m.interstitials(), tour, after_tour, peak,
                     peak - after_tour);
         std::printf("monkey:   rss by tenths of the run (kB):");
         for (std::size_t i = 0; i < 10; ++i) std::printf(" %ld", rss[i * rss.size() / 10].second);

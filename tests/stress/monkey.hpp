@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +94,7 @@ struct MonkeyOptions {
     std::filesystem::path storage;  // empty: a fresh folder, removed afterwards
     long sample_every = 500;        // events between samples of the tallies and memory
     bool quiet = true;
+    bool trace = false;  // every kept line on standard error, with the screens before and after
 };
 
 struct Failure {
@@ -159,7 +161,9 @@ public:
     const std::set<std::string>& reached() const { return m_reached; }
     long relaunches() const { return m_relaunches; }
     long interstitials() const { return m_interstitials; }
-    std::uint64_t ticks() const { return m_total_ticks; }
+    // The event that entered a screen for the first time, the last time one did.
+    long first_tour_done_at() const { return m_tour_done_at; }
+    std::uint64_t ticks() const { return m_total_ticks + (m_world.app ? m_world.app->ticks() : 0); }
     double seconds() const { return m_seconds; }
     const std::vector<std::pair<long, long>>& rss_samples() const { return m_rss; }
     const std::vector<Tallies>& samples() const { return m_samples; }
@@ -190,6 +194,8 @@ private:
         m_world.platform = std::make_unique<HeadlessPlatform>(h);
         m_world.app = std::make_unique<App>(*m_world.platform, game_assets(), true);
         m_world.runner = std::make_unique<ScriptRunner>(*m_world.app);
+        // The log keeps nothing unless asked; the banner rules are read from it.
+        m_world.platform->log().keep(EventLog::everything);
         m_world.app->start();
         m_log_seen = 0;
         m_banners_live.clear();
@@ -267,6 +273,9 @@ private:
         if (platform().ads().covers_app() && uniform() < 0.3) return "tap 760 40";
         Seen seen = look();
         m_idle = seen.controls.empty() ? m_idle + 1 : 0;
+        if (m_solving)
+            if (auto line = solve_step(seen)) return *line;
+        if (auto line = guide_step(seen)) return *line;
         double r = uniform();
         if (r < 0.30 && !seen.controls.empty()) return "tap " + pick_control(seen.controls);
         if (r < 0.38 && !seen.controls.empty())
@@ -307,6 +316,168 @@ private:
         return "wait " + std::to_string(between(30, 400));
     }
 
+
+    // ---- the child who knows the way ---------------------------------------
+    // Random taps alone seldom get deep: a slot level opens only once the one
+    // before it is won, and the last pop-it page is four screens from the
+    // title. So the monkey learns which control led from which screen to which,
+    // now and then walks to the screen it has entered least, and now and then
+    // plays a level through.
+
+    static bool has(const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    void learn_way(const std::string& from, const std::string& line) {
+        std::istringstream words(line);
+        std::string verb, control;
+        words >> verb >> control;
+        if (verb != "tap" || control.empty() || std::isdigit(static_cast<unsigned char>(control[0])) ||
+            control[0] == '-')
+            return;
+        const std::string to = app().scene().label();
+        if (!from.empty() && to != from && all_labels().count(to)) m_ways[from][control] = to;
+    }
+
+    void arrive(const std::string& label) {
+        ++m_arrivals[label];
+        m_solve_steps = 0;
+        // A level won now and then: its win, its celebration and the way to the next level.
+        bool level = label.rfind("cp", 0) == 0 || label.rfind("js", 0) == 0;
+        m_solving = level && uniform() < 0.35;
+    }
+
+    // The first control on a shortest known way from `from` to `to`.
+    std::optional<std::string> way_to(const std::string& from, const std::string& to) const {
+        std::map<std::string, std::string> first{{from, ""}};
+        std::vector<std::string> queue{from};
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            auto ways = m_ways.find(queue[i]);
+            if (ways == m_ways.end()) continue;
+            for (const auto& [control, next] : ways->second) {
+                if (first.count(next)) continue;
+                first[next] = queue[i] == from ? control : first[queue[i]];
+                if (next == to) return first[next];
+                queue.push_back(next);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A known screen drawn at random, the ones entered least by far the likeliest.
+    std::string rarely_entered(const std::string& from) {
+        std::vector<std::string> reachable{from};
+        std::set<std::string> seen{from};
+        for (std::size_t i = 0; i < reachable.size(); ++i)
+            if (auto ways = m_ways.find(reachable[i]); ways != m_ways.end())
+                for (const auto& [control, next] : ways->second)
+                    if (seen.insert(next).second) reachable.push_back(next);
+        if (reachable.size() < 2) return "";
+        std::vector<double> weights{0};
+        for (std::size_t i = 1; i < reachable.size(); ++i) {
+            double n = static_cast<double>(m_arrivals[reachable[i]]);
+            weights.push_back(1 / ((1 + n) * (1 + n)));
+        }
+        std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+        return reachable[pick(m_rng)];
+    }
+
+    std::optional<std::string> guide_step(const Seen& seen) {
+        const std::string label = app().scene().label();
+        if (label.empty()) return std::nullopt;
+        if (m_goal.empty()) {
+            if (--m_stay > 0) return std::nullopt;
+            m_goal = rarely_entered(label);
+            m_goal_steps = 0;
+            if (m_options.trace) std::fprintf(stderr, "monkey: on to '%s'\n", m_goal.c_str());
+        }
+        std::optional<std::string> way;
+        bool arrived = label == m_goal;
+        if (!m_goal.empty() && !arrived && ++m_goal_steps <= 40) way = way_to(label, m_goal);
+        if (!way) {
+            // There, lost, or given up: play here a while, first trying a control
+            // seldom tried here, which is how the ways on are found.
+            m_goal.clear();
+            m_stay = between(10, 120);
+            if (arrived && !seen.controls.empty()) {
+                const std::string& control = pick_control(seen.controls);
+                if (point_inside(app(), control)) return "tap " + control;
+            }
+            return std::nullopt;
+        }
+        // A button still popping in from nothing has no point to tap yet.
+        if (has(seen.controls, *way)) return point_inside(app(), *way) ? "tap " + *way : "wait 1";
+        // Not there yet: a level to win first, or a button yet to show.
+        m_solving = true;
+        if (auto line = solve_step(seen)) return line;
+        return "wait " + std::to_string(between(1, 6));
+    }
+
+    std::optional<std::string> solve_step(const Seen& seen) {
+        const std::string label = app().scene().label();
+        if (++m_solve_steps <= 80) {
+            if (label.rfind("cp", 0) == 0) return solve_slot(level_of(label), seen);
+            if (label.rfind("js", 0) == 0) return solve_jigsaw(level_of(label), seen);
+        }
+        m_solving = false;
+        return std::nullopt;
+    }
+
+    static std::string at(double x, double y) {
+        std::ostringstream s;
+        s << std::lround(x) << ' ' << std::lround(y);
+        return s.str();
+    }
+
+    // Each piece shown dragged onto its place, until the next button shows.
+    std::optional<std::string> solve_slot(int n, const Seen& seen) {
+        for (int k = 1; k <= slot_pieces(n); ++k) {
+            std::string piece = "pc" + std::to_string(k);
+            DisplayObject* place = app().scene().placed("tempatpc" + std::to_string(k));
+            if (!has(seen.draggable, piece) || !place || !place->parent()) continue;
+            // Still popping in from nothing: no point of it to press yet.
+            if (!point_inside(app(), piece)) return "wait 1";
+            Transform t = place->parent()->world();
+            return "drag " + piece + " " + at(t.apply_x(place->x), t.apply_y(place->y)) + " " +
+                   std::to_string(between(3, 12));
+        }
+        if (has(seen.controls, "btnnextcp_" + std::to_string(n))) {
+            m_solving = false;
+            return std::nullopt;
+        }
+        return "wait " + std::to_string(between(1, 4));
+    }
+
+    // Play, let the pieces fly, then each loose piece dragged home.
+    std::optional<std::string> solve_jigsaw(int n, const Seen& seen) {
+        std::string play = "btn_play_" + std::to_string(n);
+        if (has(seen.controls, play)) {
+            m_pending.push_back("wait " + std::to_string(between(60, 100)));
+            return "tap " + play;
+        }
+        DisplayObject* game = nullptr;
+        for (const auto& child : app().stage().root().children())
+            if (child->name == "game_" + std::to_string(n)) game = child.get();
+        nlohmann::json state = app().scene().state();
+        const nlohmann::json& pieces = state["puzzle_db"];
+        if (!game || !pieces.is_array() || !state.value("mulai_permainan", true))
+            return "wait " + std::to_string(between(1, 4));
+        std::vector<const nlohmann::json*> loose;
+        for (const nlohmann::json& piece : pieces)
+            if (!piece.value("snap", true)) loose.push_back(&piece);
+        if (loose.empty()) {
+            m_solving = false;
+            return std::nullopt;
+        }
+        const nlohmann::json& piece = *loose[static_cast<std::size_t>(between(0, static_cast<int>(loose.size()) - 1))];
+        const std::string name = piece.value("name", std::string());
+        if (!point_inside(app(), name)) return "wait 1";
+        Transform t = game->world();
+        return "drag " + name + " " +
+               at(t.apply_x(piece.value("xa", 0.0)), t.apply_y(piece.value("ya", 0.0))) + " " +
+               std::to_string(between(3, 12));
+    }
+
     // ---- playing one event and checking the rules --------------------------
 
     std::optional<Failure> step(const std::string& line) {
@@ -325,6 +496,7 @@ private:
         auto command = parse_command(line, 0, &error);
         if (!command) return Failure{index, "the monkey made a bad line '" + line + "': " + error};
         std::ostringstream out;
+        const std::string before = app().scene().label();
         try {
             if (!m_world.runner->execute(*command, out, &error)) return std::nullopt;  // nothing happened: not kept
         } catch (const std::exception& e) {
@@ -332,6 +504,10 @@ private:
             return Failure{index, std::string("an exception escaped: ") + e.what()};
         }
         m_lines.push_back(line);
+        learn_way(before, line);
+        if (m_options.trace)
+            std::fprintf(stderr, "%s | %s -> %s (%zu handlers)\n", before.c_str(), line.c_str(),
+                         app().scene().label().c_str(), app().stage().handler_count());
         return check(index);
     }
 
@@ -342,8 +518,10 @@ private:
         if (label.empty() || !all_labels().count(label)) {
             if (!(label.empty() && scene.position() < 69)) return fail("a screen outside the 60: '" + label + "'");
         } else {
-            m_reached.insert(label);
+            if (m_reached.insert(label).second) m_tour_done_at = index;
+            if (label != m_last_label) arrive(label);
         }
+        m_last_label = label;
 
         // Entry positions of every named object, for drags back home.
         if (label != m_entry_label || scene.position() != m_entry_position) {
@@ -471,29 +649,34 @@ private:
         }
     }
 
-    // Unbounded growth: the last quarter of the run raises a screen's high-water
-    // mark well above what the first half saw on that screen.
+    // Unbounded growth: over the second half of the run a screen's high-water
+    // mark climbs well above what the first half saw there, and in steps. A
+    // state first met late (the first win on a rare level) raises it once; a
+    // leak raises it again and again.
     std::optional<Failure> final_checks() {
         long index = static_cast<long>(m_lines.size()) - 1;
-        if (m_sample_high.size() >= 8) {
-            const auto& half = m_sample_high[m_sample_high.size() / 2];
-            const auto& seen = m_sample_observed[m_sample_observed.size() / 2];
-            const auto& end = m_sample_high.back();
-            for (const auto& [label, later] : end) {
-                auto it = half.find(label);
-                // A screen seen only a few times by then has no settled mark to compare with.
-                if (it == half.end() || seen.at(label) < 200) continue;
-                auto a = it->second.values();
-                auto b = later.values();
-                for (std::size_t i = 0; i < a.size(); ++i) {
-                    // The mixer holds at most its 32 channels by construction: a win's
-                    // fanfare, cheer and bursts raise the mark once, they cannot pile up.
-                    if (std::string_view(Tallies::names[i]) == "sound channels") continue;
-                    std::size_t allowed = a[i] + std::max<std::size_t>(4, a[i] / 4);
-                    if (b[i] > allowed)
-                        return Failure{index, std::string(Tallies::names[i]) + " on '" + label + "' grew from " +
-                                                  std::to_string(a[i]) + " to " + std::to_string(b[i])};
-                }
+        if (m_sample_high.size() < 8) return std::nullopt;
+        const std::size_t half = m_sample_high.size() / 2;
+        const auto& seen = m_sample_observed[half];
+        for (const auto& [label, later] : m_sample_high.back()) {
+            auto it = m_sample_high[half].find(label);
+            // A screen seen only a few times by then has no settled mark to compare with.
+            if (it == m_sample_high[half].end() || seen.at(label) < 200) continue;
+            auto a = it->second.values();
+            auto b = later.values();
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                // The mixer holds at most its 32 channels by construction: a win's
+                // fanfare, cheer and bursts raise the mark once, they cannot pile up.
+                if (std::string_view(Tallies::names[i]) == "sound channels") continue;
+                std::size_t allowed = a[i] + std::max<std::size_t>(4, a[i] / 4);
+                if (b[i] <= allowed) continue;
+                int steps = 0;
+                for (std::size_t k = half + 1; k < m_sample_high.size(); ++k)
+                    if (m_sample_high[k].at(label).values()[i] > m_sample_high[k - 1].at(label).values()[i]) ++steps;
+                if (steps >= 3)
+                    return Failure{index, std::string(Tallies::names[i]) + " on '" + label + "' grew from " +
+                                              std::to_string(a[i]) + " to " + std::to_string(b[i]) + " in " +
+                                              std::to_string(steps) + " steps"};
             }
         }
         return std::nullopt;
@@ -516,6 +699,13 @@ private:
     long m_relaunches = 0;
     long m_idle = 0;  // events in a row with no control to press
     long m_interstitials = 0;
+    long m_tour_done_at = 0;
+    std::map<std::string, std::map<std::string, std::string>> m_ways;  // screen -> control -> screen
+    std::map<std::string, long> m_arrivals;
+    std::string m_last_label, m_goal;
+    long m_goal_steps = 0, m_stay = 0;
+    bool m_solving = false;
+    long m_solve_steps = 0;
     std::uint64_t m_total_ticks = 0;
     double m_seconds = 0;
     std::map<std::string, Tallies> m_high;

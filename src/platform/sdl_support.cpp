@@ -264,8 +264,10 @@ std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, st
     // picture that fills its box are only partly covered. When everything else
     // is opaque they are made so too (a sub-pixel more of the edge colour):
     // a background must be copied without blending, the dearest draw of a frame.
-    int full_w = std::max(1, static_cast<int>(std::floor(box->w * scale + 1e-6)));
-    int full_h = std::max(1, static_cast<int>(std::floor(box->h * scale + 1e-6)));
+    // The surface may come out smaller than asked (a picture with its own width
+    // and height), so the covered part is bounded by what was drawn.
+    int full_w = std::clamp(static_cast<int>(std::floor(box->w * scale + 1e-6)), 1, bitmap.width);
+    int full_h = std::clamp(static_cast<int>(std::floor(box->h * scale + 1e-6)), 1, bitmap.height);
     auto px = [&](int x, int y) { return &bitmap.rgba[(static_cast<std::size_t>(y) * bitmap.width + x) * 4]; };
     bool inner_opaque = true;
     for (int y = 0; y < full_h && inner_opaque; ++y)

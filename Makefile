@@ -57,7 +57,7 @@ STRESS_ADS ?= none simulated simulated:fail-load simulated:slow-init,no-banner s
 stress: deps
 	cmake -S tests/stress -B build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build/stress -j $(JOBS) --target monkey
-	ASAN_OPTIONS=quarantine_size_mb=16 build/stress/monkey --seed $(STRESS_SEED) --events $(STRESS_EVENTS) $(addprefix --ads ,$(STRESS_ADS)) --require-all-labels
+	build/stress/monkey --seed $(STRESS_SEED) --events $(STRESS_EVENTS) $(addprefix --ads ,$(STRESS_ADS)) --require-all-labels
 
 # libFuzzer on the progress reader, the asset loader and the SVG reader, each
 # for FUZZ_SECONDS. The corpus lives in fuzz/corpus/ (hand-made seeds in

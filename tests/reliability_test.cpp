@@ -24,7 +24,7 @@ TEST(Monkey, random_play_keeps_every_rule) {
         o.sample_every = 100;
         Monkey monkey(o);
         auto failure = monkey.run();
-        if (failure) ADD_FAILURE() << failure_report(o, *failure, monkey.lines(), 150);
+        if (failure) ADD_FAILURE() << failure_report(o, *failure, monkey.lines(), 150, 60);
         EXPECT_TRUE(monkey.reached().count("menu"));
     }
 }

@@ -1,5 +1,5 @@
 // The long monkey run: `monkey [--seed N] [--events N] [--ads MODE]...
-// [--require-all-labels] [--replay FILE] [--trace]`. Each --ads mode gets an equal share
+// [--require-all-labels] [--replay FILE] [--trace] [--shrink-seconds S]`. Each --ads mode gets an equal share
 // of the events; a failure prints the seed and the shortest replay script.
 
 #include <cstdio>
@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     long events = 1'000'000;
     std::vector<std::string> modes;
     bool require_all = false, trace = false;
+    double shrink_seconds = 600;
     std::string replay;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         else if (a == "--require-all-labels") require_all = true;
         else if (a == "--replay") replay = value();
         else if (a == "--trace") trace = true;
+        else if (a == "--shrink-seconds") shrink_seconds = std::stod(value());
         else {
             std::cerr << "monkey: unknown argument '" << a << "'\n";
             return 2;
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
         if (failure) {
             // Said at once: the shortest replay can take minutes to find.
             std::fprintf(stderr, "monkey: event %ld: %s; shrinking the replay\n", failure->event, failure->what.c_str());
-            std::cout << failure_report(o, *failure, m.lines());
+            std::cout << failure_report(o, *failure, m.lines(), 400, shrink_seconds);
             return 1;
         }
         const auto& rss = m.rss_samples();
@@ -98,9 +100,9 @@ int main(int argc, char** argv) {
         long after_tour = rss[from].second, peak = 0;
         for (std::size_t i = from; i < rss.size(); ++i) peak = std::max(peak, rss[i].second);
         std::printf("monkey: ads %-32s %8ld events %6.0f s %7.0f events/s %9llu ticks, %ld relaunches, "
-                    "%ld interstitials shown, first tour done at event %ld, rss then %ld kB, peak after %ld kB (+%ld kB)\n",
+                    "%ld interstitials shown, %zu labels, first tour done at event %ld, rss then %ld kB, peak after %ld kB (+%ld kB)\n",
                     o.ads.c_str(), o.events, m.seconds(), static_cast<double>(o.events) / m.seconds(),
-                    static_cast<unsigned long long>(m.ticks()), m.relaunches(), m.interstitials(), tour, after_tour, peak,
+                    static_cast<unsigned long long>(m.ticks()), m.relaunches(), m.interstitials(), m.reached().size(), tour, after_tour, peak,
                     peak - after_tour);
         std::printf("monkey:   rss by tenths of the run (kB):");
         for (std::size_t i = 0; i < 10; ++i) std::printf(" %ld", rss[i * rss.size() / 10].second);

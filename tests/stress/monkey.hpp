@@ -484,6 +484,7 @@ private:
         long index = static_cast<long>(m_lines.size());
         if (line == "# relaunch" || platform().quit_requested()) {
             // A shrunk replay may have lost the relaunch line after a quit: it is implied.
+            m_entered_label.clear();
             ++m_relaunches;
             m_idle = 0;
             launch();
@@ -636,6 +637,12 @@ private:
         // The high-water mark of every tally on every screen; a leak keeps raising it.
         Tallies t = tallies();
         ++m_observed[label];
+        // What a screen is entered with: set up the same way each time, it only
+        // rises entry after entry when something outlives the screens between.
+        if (label != m_entered_label) {
+            m_entered_label = label;
+            if (!label.empty()) m_entries[{m_relaunches, label}].push_back(t.values());
+        }
         Tallies& high = m_high[label];
         auto v = t.values();
         auto h = high.values();
@@ -655,6 +662,7 @@ private:
     // leak raises it again and again.
     std::optional<Failure> final_checks() {
         long index = static_cast<long>(m_lines.size()) - 1;
+        if (auto f = left_behind()) return Failure{index, *f};
         if (m_sample_high.size() < 8) return std::nullopt;
         const std::size_t half = m_sample_high.size() / 2;
         const auto& seen = m_sample_observed[half];
@@ -682,6 +690,32 @@ private:
         return std::nullopt;
     }
 
+    // Within one launch, every one of the last quarter of a screen's entries
+    // finds more standing than any of the first quarter did. (A screen entered
+    // in two ways may find two levels; only a leak lifts both.) Running
+    // animations depend on how many ticks the entering event took, and the
+    // mixer's channels on what still sounds: neither is compared.
+    std::optional<std::string> left_behind() {
+        for (const auto& [key, entries] : m_entries) {
+            if (entries.size() < 12) continue;
+            std::size_t quarter = entries.size() / 4;
+            for (std::size_t i = 0; i < Tallies::names.size(); ++i) {
+                std::string_view name = Tallies::names[i];
+                if (name == "sound channels" || name == "animations") continue;
+                std::size_t early = 0, late = std::numeric_limits<std::size_t>::max();
+                for (std::size_t k = 0; k < quarter; ++k) {
+                    early = std::max(early, entries[k][i]);
+                    late = std::min(late, entries[entries.size() - 1 - k][i]);
+                }
+                if (late > early + std::max<std::size_t>(2, early / 10))
+                    return std::string(name) + " on entering '" + key.second + "' rose from " +
+                           std::to_string(early) + " to " + std::to_string(late) + " over " +
+                           std::to_string(entries.size()) + " entries";
+            }
+        }
+        return std::nullopt;
+    }
+
     MonkeyOptions m_options;
     std::mt19937_64 m_rng;
     std::filesystem::path m_storage;
@@ -700,6 +734,8 @@ private:
     long m_idle = 0;  // events in a row with no control to press
     long m_interstitials = 0;
     long m_tour_done_at = 0;
+    std::string m_entered_label;
+    std::map<std::pair<long, std::string>, std::vector<std::array<std::size_t, 8>>> m_entries;  // by launch and screen
     std::map<std::string, std::map<std::string, std::string>> m_ways;  // screen -> control -> screen
     std::map<std::string, long> m_arrivals;
     std::string m_last_label, m_goal;
@@ -764,12 +800,15 @@ inline std::string kind_of(const std::string& what) {
     return out;
 }
 
-// Classic ddmin over the lines, within a budget of replays.
+// Classic ddmin over the lines, within a budget of replays and of time: a
+// growth found at the end of a long run replays long scripts.
 inline std::vector<std::string> shrink(const MonkeyOptions& options, std::vector<std::string> lines,
-                                       const std::string& failure, int budget = 400) {
+                                       const std::string& failure, int budget = 400, double seconds = 600) {
     std::string kind = kind_of(failure);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     auto fails = [&](const std::vector<std::string>& candidate) {
-        --budget;
+        if (std::chrono::steady_clock::now() > deadline) budget = 0;
+        if (--budget < 0) return false;
         auto f = replay_in_child(options, candidate);
         return f && kind_of(*f) == kind;
     };
@@ -798,9 +837,10 @@ inline std::vector<std::string> shrink(const MonkeyOptions& options, std::vector
 
 // The report of a failure: the seed, what broke, and the shortest script found.
 inline std::string failure_report(const MonkeyOptions& options, const Failure& failure,
-                                  const std::vector<std::string>& recorded, int budget = 400) {
+                                  const std::vector<std::string>& recorded, int budget = 400,
+                                  double seconds = 600) {
     std::vector<std::string> prefix(recorded.begin(), recorded.begin() + std::min<long>(failure.event + 1, static_cast<long>(recorded.size())));
-    std::vector<std::string> shortest = shrink(options, prefix, failure.what, budget);
+    std::vector<std::string> shortest = shrink(options, prefix, failure.what, budget, seconds);
     std::ostringstream out;
     out << "monkey: seed " << options.seed << ", ads " << options.ads << ": event " << failure.event << ": "
         << failure.what << "\n";

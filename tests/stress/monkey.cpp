@@ -1,6 +1,7 @@
 // The long monkey run: `monkey [--seed N] [--events N] [--ads MODE]...
-// [--require-all-labels] [--replay FILE] [--trace] [--shrink-seconds S]`. Each --ads mode gets an equal share
-// of the events; a failure prints the seed and the shortest replay script.
+// [--require-all-labels] [--replay FILE] [--trace] [--shrink-seconds S]`.
+// Each --ads mode gets an equal share of the events; a failure prints the seed
+// and the shortest replay script.
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,10 +101,11 @@ int main(int argc, char** argv) {
         long after_tour = rss[from].second, peak = 0;
         for (std::size_t i = from; i < rss.size(); ++i) peak = std::max(peak, rss[i].second);
         std::printf("monkey: ads %-32s %8ld events %6.0f s %7.0f events/s %9llu ticks, %ld relaunches, "
-                    "%ld interstitials shown, %zu labels, first tour done at event %ld, rss then %ld kB, peak after %ld kB (+%ld kB)\n",
+                    "%ld interstitials shown, %zu labels, first tour done at event %ld, rss then %ld kB, "
+                    "peak after %ld kB (+%ld kB)\n",
                     o.ads.c_str(), o.events, m.seconds(), static_cast<double>(o.events) / m.seconds(),
-                    static_cast<unsigned long long>(m.ticks()), m.relaunches(), m.interstitials(), m.reached().size(), tour, after_tour, peak,
-                    peak - after_tour);
+                    static_cast<unsigned long long>(m.ticks()), m.relaunches(), m.interstitials(), m.reached().size(),
+                    tour, after_tour, peak, peak - after_tour);
         std::printf("monkey:   rss by tenths of the run (kB):");
         for (std::size_t i = 0; i < 10; ++i) std::printf(" %ld", rss[i * rss.size() / 10].second);
         std::printf(" %ld\n", rss.back().second);

@@ -210,13 +210,17 @@ private:
 
     double uniform() { return std::uniform_real_distribution<double>(0, 1)(m_rng); }
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    // A stage point as a script line writes it.
+    static std::string at(double x, double y) {
+        std::ostringstream s;
+        s << std::lround(x) << ' ' << std::lround(y);
+        return s.str();
+    }
     std::string point() {
         // Now and then a point in the letterbox bars, beyond the stage.
         double x = uniform() < 0.03 ? between(-40, 840) : uniform() * 800;
         double y = uniform() < 0.03 ? between(-40, 520) : uniform() * 480;
-        std::ostringstream s;
-        s << std::lround(x) << ' ' << std::lround(y);
-        return s.str();
+        return at(x, y);
     }
 
     struct Seen {
@@ -257,10 +261,7 @@ private:
 
     std::string centre_of(const std::string& name) {
         auto p = point_inside(app(), name);
-        if (!p) return point();
-        std::ostringstream s;
-        s << std::lround(p->first) << ' ' << std::lround(p->second);
-        return s.str();
+        return p ? at(p->first, p->second) : point();
     }
 
     std::string next_line() {
@@ -423,12 +424,6 @@ private:
         return std::nullopt;
     }
 
-    static std::string at(double x, double y) {
-        std::ostringstream s;
-        s << std::lround(x) << ' ' << std::lround(y);
-        return s.str();
-    }
-
     // Each piece shown dragged onto its place, until the next button shows.
     std::optional<std::string> solve_slot(int n, const Seen& seen) {
         for (int k = 1; k <= slot_pieces(n); ++k) {
@@ -484,7 +479,7 @@ private:
         long index = static_cast<long>(m_lines.size());
         if (line == "# relaunch" || platform().quit_requested()) {
             // A shrunk replay may have lost the relaunch line after a quit: it is implied.
-            m_entered_label.clear();
+            m_last_label.clear();
             ++m_relaunches;
             m_idle = 0;
             launch();
@@ -518,11 +513,13 @@ private:
         auto fail = [&](std::string what) { return Failure{index, what + " (on '" + label + "')"}; };
         if (label.empty() || !all_labels().count(label)) {
             if (!(label.empty() && scene.position() < 69)) return fail("a screen outside the 60: '" + label + "'");
-        } else {
-            if (m_reached.insert(label).second) m_tour_done_at = index;
-            if (label != m_last_label) arrive(label);
         }
+        const bool entered = label != m_last_label;
         m_last_label = label;
+        if (all_labels().count(label)) {
+            if (m_reached.insert(label).second) m_tour_done_at = index;
+            if (entered) arrive(label);
+        }
 
         // Entry positions of every named object, for drags back home.
         if (label != m_entry_label || scene.position() != m_entry_position) {
@@ -532,11 +529,7 @@ private:
         }
         scene.each_named([&](DisplayObject& o) {
             if (!m_home.count(o.name)) {
-                if (auto b = o.stage_bounds()) {
-                    std::ostringstream s;
-                    s << std::lround(b->x + b->w / 2) << ' ' << std::lround(b->y + b->h / 2);
-                    m_home[o.name] = s.str();
-                }
+                if (auto b = o.stage_bounds()) m_home[o.name] = at(b->x + b->w / 2, b->y + b->h / 2);
             }
         });
 
@@ -560,7 +553,7 @@ private:
         // The banner: never two handed over at once, never two shown.
         if (auto f = follow_ads()) return fail(*f);
 
-        sample(label, index);
+        sample(label, index, entered);
         return std::nullopt;
     }
 
@@ -633,16 +626,13 @@ private:
         return t;
     }
 
-    void sample(const std::string& label, long index) {
+    void sample(const std::string& label, long index, bool entered) {
         // The high-water mark of every tally on every screen; a leak keeps raising it.
         Tallies t = tallies();
         ++m_observed[label];
         // What a screen is entered with: set up the same way each time, it only
         // rises entry after entry when something outlives the screens between.
-        if (label != m_entered_label) {
-            m_entered_label = label;
-            if (!label.empty()) m_entries[{m_relaunches, label}].push_back(t.values());
-        }
+        if (entered && !label.empty()) m_entries[{m_relaunches, label}].push_back(t.values());
         Tallies& high = m_high[label];
         auto v = t.values();
         auto h = high.values();
@@ -734,7 +724,6 @@ private:
     long m_idle = 0;  // events in a row with no control to press
     long m_interstitials = 0;
     long m_tour_done_at = 0;
-    std::string m_entered_label;
     std::map<std::pair<long, std::string>, std::vector<std::array<std::size_t, 8>>> m_entries;  // by launch and screen
     std::map<std::string, std::map<std::string, std::string>> m_ways;  // screen -> control -> screen
     std::map<std::string, long> m_arrivals;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sdl_support.hpp"
+#include "platform/svg_raster.hpp"
 
 using namespace popjoy;
 

@@ -6,7 +6,7 @@
 
 #include "app/app.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/sdl_support.hpp"
+#include "platform/wav_file.hpp"
 #include "test_util.hpp"
 
 using namespace popjoy;

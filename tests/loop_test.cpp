@@ -7,7 +7,8 @@
 
 #include "game.hpp"
 #include "platform/sdl/sdl_platform.hpp"
-#include "platform/sdl_support.hpp"
+#include "platform/canvas.hpp"
+#include "platform/svg_raster.hpp"
 #include "test_util.hpp"
 
 #include <SDL.h>

@@ -1,134 +1,11 @@
 #include "engine/assets.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <cmath>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 namespace popjoy {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
-
-namespace {
-
-std::string kind_of(const json& v) {
-    switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    default: return "something else";
-    }
-}
-
-// Reads one JSON object and names the exact place of any fault.
-class At {
-public:
-    At(std::string file, const json& value, std::string pointer = "")
-        : m_file(std::move(file)), m_value(value), m_pointer(std::move(pointer)) {
-        if (!m_value.is_object()) fail("expected an object, got " + kind_of(m_value));
-    }
-    std::string where(const std::string& key = "") const {
-        return m_file + ": " + (m_pointer.empty() && key.empty() ? "/" : m_pointer + (key.empty() ? "" : "/" + key));
-    }
-    [[noreturn]] void fail(const std::string& what, const std::string& key = "") const {
-        throw AssetError(where(key) + ": " + what);
-    }
-    bool has(const std::string& key) const { return m_value.contains(key); }
-    const json& raw(const std::string& key) const {
-        if (!has(key)) fail("missing", key);
-        return m_value.at(key);
-    }
-    double number(const std::string& key) const {
-        const json& v = raw(key);
-        if (!v.is_number()) fail("expected a number, got " + kind_of(v), key);
-        double d = v.get<double>();
-        if (!std::isfinite(d)) fail("expected a finite number", key);
-        return d;
-    }
-    double number(const std::string& key, double fallback) const { return has(key) ? number(key) : fallback; }
-    int integer(const std::string& key) const {
-        const json& v = raw(key);
-        if (!v.is_number_integer()) fail("expected an integer, got " + kind_of(v), key);
-        return v.get<int>();
-    }
-    int integer(const std::string& key, int fallback) const { return has(key) ? integer(key) : fallback; }
-    std::string string(const std::string& key) const {
-        const json& v = raw(key);
-        if (!v.is_string()) fail("expected a string, got " + kind_of(v), key);
-        return v.get<std::string>();
-    }
-    std::string string(const std::string& key, const std::string& fallback) const {
-        return has(key) ? string(key) : fallback;
-    }
-    bool boolean(const std::string& key, bool fallback) const {
-        if (!has(key)) return fallback;
-        const json& v = raw(key);
-        if (!v.is_boolean()) fail("expected true or false, got " + kind_of(v), key);
-        return v.get<bool>();
-    }
-    const json& list(const std::string& key) const {
-        const json& v = raw(key);
-        if (!v.is_array()) fail("expected a list, got " + kind_of(v), key);
-        return v;
-    }
-    const json& object(const std::string& key) const {
-        const json& v = raw(key);
-        if (!v.is_object()) fail("expected an object, got " + kind_of(v), key);
-        return v;
-    }
-    At child(const std::string& key, std::size_t index) const {
-        return At(m_file, m_value.at(key).at(index), m_pointer + "/" + key + "/" + std::to_string(index));
-    }
-    At member(const std::string& key, const std::string& name) const {
-        return At(m_file, m_value.at(key).at(name), m_pointer + "/" + key + "/" + name);
-    }
-    void only(std::initializer_list<const char*> keys) const {
-        for (auto& item : m_value.items()) {
-            const std::string& key = item.key();  // a named local: clang 14 cannot capture a binding
-            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-                fail("unknown field", key);
-        }
-    }
-
-private:
-    std::string m_file;
-    const json& m_value;
-    std::string m_pointer;
-};
-
-std::string read_text(const fs::path& path, const std::string& shown) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AssetError(shown + ": missing or unreadable");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-json parse_json(const fs::path& path, const std::string& shown) {
-    std::string text = read_text(path, shown);
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw AssetError(shown + ": not valid JSON at byte " + std::to_string(e.byte));
-    } catch (const json::exception&) {
-        // A number too large for a double is thrown as out_of_range, not as a parse error.
-        throw AssetError(shown + ": not valid JSON: a number out of range");
-    }
-}
-
-}  // namespace
 
 double Placement::largest_scale() const {
     double s = std::max(std::abs(scale_x), std::abs(scale_y));
@@ -142,229 +19,6 @@ void AssetLibrary::load(const std::string& scene_file) {
     load_sounds();
     load_symbols();
     load_scene(scene_file);
-}
-
-void AssetLibrary::load_pictures() {
-    fs::path dir = m_dir / "art";
-    if (!fs::is_directory(dir)) throw AssetError((dir).string() + ": missing");
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".svg") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    std::vector<std::string> texts, errors(files.size());
-    for (const fs::path& file : files)
-        texts.push_back(read_text(file, (fs::path("assets") / "art" / file.filename()).string()));
-    // A quick check of every file at start-up, so a broken picture stops the game
-    // here and not on the screen that first shows it; spread over a few threads,
-    // as there are many.
-    std::atomic<std::size_t> next{0};
-    auto check = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
-            if (texts[i].find("<text") != std::string::npos) {
-                errors[i] = "<text> cannot be drawn, use paths";
-                continue;
-            }
-            std::string error;
-            if (!m_platform.rasterize_svg(texts[i], 0.05, &error)) errors[i] = error.empty() ? "cannot rasterise" : error;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned w = 1; w < std::min<std::size_t>(4, files.size()); ++w) pool.emplace_back(check);
-    check();
-    for (std::thread& t : pool) t.join();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string shown = (fs::path("assets") / "art" / files[i].filename()).string();
-        if (!errors[i].empty()) throw AssetError(shown + ": " + errors[i]);
-        m_svg[files[i].stem().string()] = std::move(texts[i]);
-    }
-}
-
-void AssetLibrary::load_sounds() {
-    fs::path dir = m_dir / "sounds";
-    if (!fs::is_directory(dir)) return;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".wav") continue;
-        std::string shown = (fs::path("assets") / "sounds" / entry.path().filename()).string();
-        std::string error;
-        if (!m_platform.load_sound(entry.path().stem().string(), entry.path().string(), &error))
-            throw AssetError(shown + ": " + error);
-        m_sounds.insert(entry.path().stem().string());
-    }
-}
-
-void AssetLibrary::load_symbols() {
-    // assets/symbols.json and every assets/symbols/*.json, one name space: each
-    // mode keeps its clips in a file of its own.
-    std::vector<std::pair<fs::path, std::string>> files;
-    if (fs::exists(m_dir / "symbols.json")) files.emplace_back(m_dir / "symbols.json", "assets/symbols.json");
-    if (fs::is_directory(m_dir / "symbols")) {
-        std::vector<fs::path> more;
-        for (const auto& entry : fs::directory_iterator(m_dir / "symbols"))
-            if (entry.path().extension() == ".json") more.push_back(entry.path());
-        std::sort(more.begin(), more.end());
-        for (const fs::path& f : more) files.emplace_back(f, "assets/symbols/" + f.filename().string());
-    }
-    std::map<std::string, std::string> defined_in;
-    for (auto& [file, shown] : files) load_symbol_file(file, shown, defined_in);
-    check_clips(defined_in);
-}
-
-void AssetLibrary::load_symbol_file(const fs::path& file, const std::string& shown,
-                                    std::map<std::string, std::string>& defined_in) {
-    json doc = parse_json(file, shown);
-    At root(shown, doc);
-    root.only({"clips"});
-    if (!root.has("clips")) return;
-    const json& clips = root.object("clips");
-    for (auto& [name, value] : clips.items()) {
-        if (m_svg.count(name)) root.fail("a clip cannot share its name with a picture", "clips/" + name);
-        if (defined_in.count(name)) root.fail("already defined in " + defined_in[name], "clips/" + name);
-        defined_in[name] = shown;
-        At at = root.member("clips", name);
-        at.only({"frames", "stops", "children"});
-        ClipDef def;
-        const json& frames = at.list("frames");
-        if (frames.empty()) at.fail("a clip needs at least one frame", "frames");
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            const json& f = frames[i];
-            if (f.is_null()) {
-                def.frames.emplace_back();
-            } else if (f.is_string()) {
-                std::string picture = f.get<std::string>();
-                if (!m_svg.count(picture))
-                    at.fail("unknown picture '" + picture + "'", "frames/" + std::to_string(i));
-                def.frames.push_back(picture);
-            } else {
-                at.fail("expected a picture name or null, got " + kind_of(f), "frames/" + std::to_string(i));
-            }
-        }
-        if (at.has("stops")) {
-            const json& stops = at.list("stops");
-            for (std::size_t i = 0; i < stops.size(); ++i) {
-                if (!stops[i].is_number_integer() || stops[i].get<int>() < 1 ||
-                    stops[i].get<int>() > static_cast<int>(def.frames.size()))
-                    at.fail("expected a frame number from 1 to " + std::to_string(def.frames.size()),
-                            "stops/" + std::to_string(i));
-                def.stops.insert(stops[i].get<int>());
-            }
-        }
-        if (at.has("children")) {
-            const json& kids = at.list("children");
-            for (std::size_t i = 0; i < kids.size(); ++i) {
-                At c = at.child("children", i);
-                c.only({"name", "symbol", "x", "y", "scale", "scaleX", "scaleY", "visible"});
-                ClipChild child;
-                child.name = c.string("name", "");
-                child.symbol = c.string("symbol");
-                child.x = c.number("x", 0);
-                child.y = c.number("y", 0);
-                double scale = c.number("scale", 1);
-                child.scale_x = c.number("scaleX", scale);
-                child.scale_y = c.number("scaleY", scale);
-                child.visible = c.boolean("visible", true);
-                def.children.push_back(child);
-            }
-        }
-        m_clips[name] = std::move(def);
-    }
-}
-
-void AssetLibrary::check_clips(const std::map<std::string, std::string>& defined_in) {
-    // Children may name clips defined later, or in another file: check once all are known.
-    for (auto& [name, def] : m_clips) {
-        for (std::size_t i = 0; i < def.children.size(); ++i) {
-            const std::string& symbol = def.children[i].symbol;
-            if (!has_symbol(symbol))
-                throw AssetError(defined_in.at(name) + ": /clips/" + name + "/children/" + std::to_string(i) +
-                                 "/symbol: unknown symbol '" + symbol + "'");
-        }
-    }
-    // A clip that contains itself would build forever.
-    std::function<void(const std::string&, std::vector<std::string>&)> walk = [&](const std::string& n,
-                                                                                 std::vector<std::string>& path) {
-        if (std::find(path.begin(), path.end(), n) != path.end())
-            throw AssetError(defined_in.at(path.front()) + ": /clips/" + path.front() + ": contains itself through '" + n + "'");
-        auto it = m_clips.find(n);
-        if (it == m_clips.end()) return;
-        path.push_back(n);
-        for (const ClipChild& c : it->second.children) walk(c.symbol, path);
-        path.pop_back();
-    };
-    for (auto& [name, def] : m_clips) {
-        std::vector<std::string> path;
-        walk(name, path);
-    }
-}
-
-void AssetLibrary::load_scene(const std::string& scene_file) {
-    std::string shown = (fs::path("assets") / scene_file).string();
-    json doc = parse_json(m_dir / scene_file, shown);
-    At root(shown, doc);
-    root.only({"positions", "labels", "stretches"});
-    Layout layout;
-    layout.positions = root.integer("positions");
-    if (layout.positions < 1) root.fail("expected at least 1", "positions");
-    auto in_range = [&](int p) { return p >= 1 && p <= layout.positions; };
-    for (auto& [label, value] : root.object("labels").items()) {
-        if (!value.is_number_integer()) root.fail("expected a position, got " + kind_of(value), "labels/" + label);
-        int p = value.get<int>();
-        if (!in_range(p)) root.fail("position " + std::to_string(p) + " is outside 1.." + std::to_string(layout.positions), "labels/" + label);
-        layout.labels[label] = p;
-    }
-    const json& stretches = root.list("stretches");
-    int index = 0;
-    for (std::size_t s = 0; s < stretches.size(); ++s) {
-        At st = root.child("stretches", s);
-        st.only({"from", "to", "note", "instances"});
-        int from = st.integer("from"), to = st.integer("to");
-        if (!in_range(from) || !in_range(to) || from > to) st.fail("expected from <= to within 1.." + std::to_string(layout.positions), "to");
-        const json& instances = st.list("instances");
-        for (std::size_t i = 0; i < instances.size(); ++i) {
-            At at = st.child("instances", i);
-            at.only({"symbol", "name", "x", "y", "scale", "scaleX", "scaleY", "alpha", "visible", "text", "from", "to", "keys"});
-            Placement p;
-            p.index = index++;
-            p.symbol = at.string("symbol");
-            if (p.symbol != "text" && !has_symbol(p.symbol)) at.fail("unknown symbol '" + p.symbol + "'", "symbol");
-            p.name = at.string("name", "");
-            p.x = at.number("x", 0);
-            p.y = at.number("y", 0);
-            double scale = at.number("scale", 1);
-            p.scale_x = at.number("scaleX", scale);
-            p.scale_y = at.number("scaleY", scale);
-            p.alpha = static_cast<float>(at.number("alpha", 1));
-            p.visible = at.boolean("visible", true);
-            p.text = at.string("text", "");
-            p.from = at.integer("from", from);
-            p.to = at.integer("to", to);
-            if (p.from < from || p.to > to || p.from > p.to) at.fail("expected a range inside its stretch " + std::to_string(from) + ".." + std::to_string(to), "from");
-            if (at.has("keys")) {
-                const json& keys = at.list("keys");
-                int last = 0;
-                for (std::size_t k = 0; k < keys.size(); ++k) {
-                    At key = at.child("keys", k);
-                    key.only({"at", "x", "y", "scale", "scaleX", "scaleY", "alpha", "ease"});
-                    PlacementKey pk;
-                    pk.at = key.integer("at");
-                    if (pk.at < p.from || pk.at > p.to || pk.at <= last) key.fail("expected a rising position inside the instance's range", "at");
-                    last = pk.at;
-                    // A key leaves out what it keeps from the one before.
-                    const PlacementKey* prev = p.keys.empty() ? nullptr : &p.keys.back();
-                    pk.x = key.number("x", prev ? prev->x : p.x);
-                    pk.y = key.number("y", prev ? prev->y : p.y);
-                    double ks = key.number("scale", prev ? prev->scale_x : p.scale_x);
-                    pk.scale_x = key.number("scaleX", key.has("scale") ? ks : (prev ? prev->scale_x : p.scale_x));
-                    pk.scale_y = key.number("scaleY", key.has("scale") ? ks : (prev ? prev->scale_y : p.scale_y));
-                    pk.alpha = key.number("alpha", prev ? prev->alpha : p.alpha);
-                    pk.ease = key.string("ease", "linear");
-                    if (pk.ease != "linear" && pk.ease != "out" && pk.ease != "elastic") key.fail("expected linear, out or elastic", "ease");
-                    p.keys.push_back(pk);
-                }
-            }
-            layout.placements.push_back(std::move(p));
-        }
-    }
-    m_layout = std::move(layout);
 }
 
 void AssetLibrary::require_instances(const std::string& label, const std::vector<std::string>& names) const {
@@ -393,181 +47,23 @@ std::pair<int, int> AssetLibrary::stretch(const std::string& label) const {
     return {from, to};
 }
 
-double AssetLibrary::bucket(double scale) const {
-    // Quarter-octave steps: crisp, yet a handful of sizes per picture at most.
-    double ratio = m_platform.pixel_ratio();
-    m_mask_step = std::max(1, static_cast<int>(std::floor(ratio)));
-    double pixels = std::max(0.125, std::abs(scale) * ratio);
-    return std::min(8.0, std::exp2(std::ceil(std::log2(pixels) * 4 - 1e-9) / 4));
-}
-
-AssetLibrary::~AssetLibrary() {
-    {
-        std::lock_guard lock(m_cache_mutex);
-        m_stopping = true;
-        m_queue.clear();
-        m_queued.clear();
-    }
-    m_work_queued.notify_all();
-    for (std::thread& t : m_workers) t.join();
-}
-
-std::shared_ptr<const Bitmap> AssetLibrary::rasterise(const ArtKey& key, bool pack) {
-    std::string error;
-    const std::string& svg = m_svg.at(key.first);
-    auto bitmap = m_platform.rasterize_svg(svg, key.second, &error);
-    if (!bitmap) return nullptr;
-    // Hit tests keep a mask at stage resolution; the RGBA waits packed for its
-    // upload, except the first screen's, which is wanted at once.
-    bitmap->make_mask(m_mask_step.load());
-    bitmap->release_pixels = true;
-    if (pack) bitmap->pack();
-    return std::make_shared<const Bitmap>(std::move(*bitmap));
-}
-
 std::shared_ptr<const Bitmap> AssetLibrary::bitmap(const std::string& picture, double scale) {
-    auto made = art(picture, scale);
+    auto made = m_art.get(picture, scale);
     if (made) made->pixels();
     return made;
 }
 
-std::shared_ptr<const Bitmap> AssetLibrary::art(const std::string& picture, double scale) {
-    ArtKey key{picture, bucket(scale)};
-    std::unique_lock lock(m_cache_mutex);
-    if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
-    if (!m_svg.count(picture)) return nullptr;
-    // Art still being prepared: the screen waits for it rather than show a hole.
-    auto started = std::chrono::steady_clock::now();
-    bool waited = false;
-    if (m_running.count(key)) {
-        waited = true;
-        m_art_done.wait(lock, [&] { return !m_running.count(key); });
-    } else if (m_queued.erase(key)) {
-        waited = true;  // not begun: quicker done here than waited for
-    }
-    std::shared_ptr<const Bitmap> shared;
-    if (auto it = m_cache.find(key); it != m_cache.end()) {
-        shared = it->second;
-    } else {
-        m_running.insert(key);
-        lock.unlock();
-        auto made = rasterise(key, false);
-        lock.lock();
-        m_running.erase(key);
-        shared = m_cache.emplace(key, made).first->second;
-        m_art_done.notify_all();
-    }
-    // Only the game's own thread stands for a screen waiting; a worker that
-    // needs the art (a jigsaw bake) simply has it made, and the log is not its to write.
-    if (waited && std::this_thread::get_id() == m_owner) {
-        ++m_waits;
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        lock.unlock();
-        m_platform.trace("waited " + std::to_string(ms.count()) + " ms for art " + picture);
-    }
-    return shared;
-}
-
-int AssetLibrary::art_waits() const {
-    std::lock_guard lock(m_cache_mutex);
-    return m_waits;
-}
-
-void AssetLibrary::queue(const ArtKey& key, bool first) {
-    if (m_cache.count(key) || m_running.count(key)) return;
-    if (m_queued.count(key)) {
-        if (!first) return;
-        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), key));
-    }
-    m_queued.insert(key);
-    if (first)
-        m_queue.push_front(key);
-    else
-        m_queue.push_back(key);
-}
-
 void AssetLibrary::want(const std::string& symbol, double scale, bool first) {
     if (is_picture(symbol)) {
-        queue({symbol, bucket(scale)}, first);
+        m_art.queue(symbol, scale, first);
         return;
     }
     auto it = m_clips.find(symbol);
     if (it == m_clips.end()) return;
     for (const std::string& f : it->second.frames)
-        if (!f.empty()) queue({f, bucket(scale)}, first);
+        if (!f.empty()) m_art.queue(f, scale, first);
     for (const ClipChild& c : it->second.children)
         want(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)), first);
-}
-
-namespace {
-// Rasterising frees many large buffers on the workers' own heaps; with the
-// queue done, what is free goes back to the system.
-void give_back_memory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-unsigned worker_count() {
-    // One core stays with the loop, so the intro plays smoothly meanwhile.
-    unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
-}
-}  // namespace
-
-void AssetLibrary::hold_workers(bool hold) {
-    {
-        std::lock_guard lock(m_cache_mutex);
-        m_hold = hold;
-    }
-    m_work_queued.notify_all();
-}
-
-void AssetLibrary::work(bool background, bool pack) {
-    std::unique_lock lock(m_cache_mutex);
-    for (;;) {
-        if (background && m_hold && !m_stopping) {
-            m_work_queued.wait(lock);
-            continue;
-        }
-        // Skips what a screen took over meanwhile.
-        while (!m_queue.empty() && !m_queued.count(m_queue.front())) m_queue.pop_front();
-        if (m_queue.empty()) {
-            if (!background || m_stopping) return;
-            if (m_running.empty() && !m_trimmed) {
-                m_trimmed = true;
-                lock.unlock();
-                give_back_memory();
-                lock.lock();
-                continue;
-            }
-            m_work_queued.wait(lock);
-            continue;
-        }
-        ArtKey key = m_queue.front();
-        m_queue.pop_front();
-        m_queued.erase(key);
-        m_running.insert(key);
-        m_trimmed = false;
-        lock.unlock();
-        auto made = rasterise(key, pack);
-        lock.lock();
-        m_running.erase(key);
-        m_cache.emplace(key, made);
-        m_art_done.notify_all();
-    }
-}
-
-
-void AssetLibrary::drain(bool pack) {
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < worker_count(); ++w) pool.emplace_back([this, pack] { work(false, pack); });
-    for (std::thread& t : pool) t.join();
-}
-
-void AssetLibrary::start_workers() {
-    if (!m_workers.empty()) return;
-    for (unsigned w = 0; w < worker_count(); ++w) m_workers.emplace_back([this] { work(true, true); });
 }
 
 void AssetLibrary::prepare_layout_art(bool background) {
@@ -580,100 +76,35 @@ void AssetLibrary::prepare_layout_art(bool background) {
     // Screens in the order they are reached: the title and the menu follow the
     // intro, the rest follow in layout order.
     std::stable_sort(order.begin(), order.end(), [](const Placement* a, const Placement* b) { return a->from < b->from; });
-    {
-        std::lock_guard lock(m_cache_mutex);
-        for (const Placement* p : order)
-            if (p->from <= first_end) want(p->symbol, p->largest_scale(), false);
-    }
-    drain(false);
-    {
-        std::lock_guard lock(m_cache_mutex);
-        for (const Placement* p : order)
-            if (p->from > first_end) want(p->symbol, p->largest_scale(), false);
-    }
-    m_background = background;
-    if (background) {
-        start_workers();
-        m_work_queued.notify_all();
-    } else {
-        drain(true);
-    }
+    for (const Placement* p : order)
+        if (p->from <= first_end) want(p->symbol, p->largest_scale(), false);
+    m_art.drain(false);
+    for (const Placement* p : order)
+        if (p->from > first_end) want(p->symbol, p->largest_scale(), false);
+    if (background)
+        m_art.run_in_background();
+    else
+        m_art.drain(true);
 }
 
 void AssetLibrary::prepare(const std::vector<std::string>& pictures, double scale) {
-    {
-        std::lock_guard lock(m_cache_mutex);
-        // Pushed to the front in reverse, so they are made in the order asked.
-        for (auto it = pictures.rbegin(); it != pictures.rend(); ++it)
-            if (is_picture(*it)) queue({*it, bucket(scale)}, true);
-    }
-    if (m_background) {
-        start_workers();
-        m_work_queued.notify_all();
-    } else {
-        drain(true);
-    }
+    // Pushed to the front in reverse, so they are made in the order asked.
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it)
+        if (is_picture(*it)) m_art.queue(*it, scale, true);
+    if (m_art.in_background())
+        m_art.run_in_background();
+    else
+        m_art.drain(true);
 }
 
 void AssetLibrary::refresh(DisplayObject& object) {
     if (auto* picture = dynamic_cast<Picture*>(&object); picture && !picture->art.empty())
-        picture->set_bitmap(art(picture->art, picture->art_scale));
+        picture->set_bitmap(m_art.get(picture->art, picture->art_scale));
     if (auto* clip = dynamic_cast<Clip*>(&object))
         for (Clip::Frame& frame : clip->frames())
-            if (!frame.art.empty()) frame.picture = art(frame.art, clip->art_scale);
+            if (!frame.art.empty()) frame.picture = m_art.get(frame.art, clip->art_scale);
     if (auto* container = object.as_container())
         for (const auto& child : container->children()) refresh(*child);
-}
-
-void AssetLibrary::forget_rasters() {
-    std::lock_guard lock(m_cache_mutex);
-    m_cache.clear();
-    // What is queued was bucketed for the old density.
-    m_queue.clear();
-    m_queued.clear();
-}
-
-std::unique_ptr<Clip> AssetLibrary::make_clip(const std::string& symbol, double scale) {
-    const ClipDef& def = m_clips.at(symbol);
-    auto factory = m_classes.find(symbol);
-    std::unique_ptr<Clip> clip = factory != m_classes.end() ? factory->second() : std::make_unique<Clip>();
-    std::vector<Clip::Frame> frames;
-    for (std::size_t i = 0; i < def.frames.size(); ++i)
-        frames.push_back({def.frames[i].empty() ? nullptr : art(def.frames[i], scale),
-                          def.stops.count(static_cast<int>(i) + 1) > 0, def.frames[i]});
-    clip->set_frames(std::move(frames));
-    clip->art_scale = scale;
-    for (const ClipChild& c : def.children) {
-        auto child = create(c.symbol, scale * std::max(std::abs(c.scale_x), std::abs(c.scale_y)));
-        child->name = c.name;
-        child->x = c.x;
-        child->y = c.y;
-        child->scale_x = c.scale_x;
-        child->scale_y = c.scale_y;
-        child->visible = c.visible;
-        clip->add_child(std::move(child));
-    }
-    return clip;
-}
-
-std::unique_ptr<DisplayObject> AssetLibrary::create(const std::string& symbol, double scale) {
-    std::unique_ptr<DisplayObject> object;
-    if (symbol == "text") {
-        object = std::make_unique<TextField>();
-    } else if (is_picture(symbol)) {
-        auto picture = std::make_unique<Picture>(art(symbol, scale));
-        picture->art = symbol;
-        picture->art_scale = scale;
-        object = std::move(picture);
-    } else if (m_clips.count(symbol)) {
-        object = make_clip(symbol, scale);
-    } else if (auto factory = m_classes.find(symbol); factory != m_classes.end()) {
-        object = factory->second();  // a clip class with no art of its own
-    } else {
-        throw AssetError("no symbol '" + symbol + "' in the assets");
-    }
-    object->symbol = symbol;
-    return object;
 }
 
 }  // namespace popjoy

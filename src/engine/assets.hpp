@@ -5,21 +5,17 @@
 // AssetError naming the file and the place in it.
 
 #include <filesystem>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/art_cache.hpp"
 #include "engine/display.hpp"
 #include "platform/platform.hpp"
 
@@ -74,8 +70,8 @@ public:
     // Makes a clip of a class that code defines (frame actions, fields) for a symbol.
     using ClipFactory = std::function<std::unique_ptr<Clip>()>;
 
-    AssetLibrary(Platform& platform, std::filesystem::path dir) : m_platform(platform), m_dir(std::move(dir)) {}
-    ~AssetLibrary();  // stops the workers; what they hold is dropped
+    AssetLibrary(Platform& platform, std::filesystem::path dir)
+        : m_platform(platform), m_dir(std::move(dir)), m_art(platform, m_svg) {}
     AssetLibrary(const AssetLibrary&) = delete;
     AssetLibrary& operator=(const AssetLibrary&) = delete;
 
@@ -100,7 +96,7 @@ public:
     // Rasterises the art of a whole subtree again for the device's present
     // density (a window moved to another screen, or resized).
     void refresh(DisplayObject& object);
-    void forget_rasters();  // what is on screen keeps its own
+    void forget_rasters() { m_art.forget(); }  // what is on screen keeps its own
     // Rasterises the first screen's art now (what stands before the first
     // label), and queues every other picture the layout places, at its placed
     // scale, in the order the screens are reached. With `background` the queue
@@ -111,13 +107,10 @@ public:
     // A screen that asks for one before it is done waits for it.
     void prepare(const std::vector<std::string>& pictures, double scale = 1);
     // How often a screen asked for art still being prepared and waited.
-    int art_waits() const;
+    int art_waits() const { return m_art.waits(); }
     // Holds the background workers (tests enter a screen before its art is made).
-    void hold_workers(bool hold);
-    std::size_t raster_count() {
-        std::lock_guard lock(m_cache_mutex);
-        return m_cache.size();
-    }
+    void hold_workers(bool hold) { m_art.hold_workers(hold); }
+    std::size_t raster_count() const { return m_art.size(); }
 
     // Throws AssetError when a screen lacks an instance the code relies on.
     void require_instances(const std::string& label, const std::vector<std::string>& names) const;
@@ -134,17 +127,9 @@ private:
                           std::map<std::string, std::string>& defined_in);
     void check_clips(const std::map<std::string, std::string>& defined_in);
     void load_scene(const std::string& scene_file);
-    double bucket(double scale) const;
     std::unique_ptr<Clip> make_clip(const std::string& symbol, double scale);
-
-    using ArtKey = std::pair<std::string, double>;  // picture, bucketed scale
-    void queue(const ArtKey& key, bool first);
+    // Queues the art of a symbol and of all it contains, at the size it stands.
     void want(const std::string& symbol, double scale, bool first);
-    std::shared_ptr<const Bitmap> art(const std::string& picture, double scale);
-    std::shared_ptr<const Bitmap> rasterise(const ArtKey& key, bool pack);
-    void start_workers();
-    void work(bool background, bool pack);
-    void drain(bool pack);  // runs the queue to its end on a few threads, then returns
 
     Platform& m_platform;
     std::filesystem::path m_dir;
@@ -153,20 +138,7 @@ private:
     std::set<std::string> m_sounds;
     std::map<std::string, ClipFactory> m_classes;
     Layout m_layout;
-    // Guards the cache and the queue; the workers only ever read m_svg besides.
-    mutable std::mutex m_cache_mutex;
-    std::condition_variable m_work_queued, m_art_done;
-    std::map<ArtKey, std::shared_ptr<const Bitmap>> m_cache;
-    std::deque<ArtKey> m_queue;
-    std::set<ArtKey> m_queued, m_running;
-    std::vector<std::thread> m_workers;
-    bool m_stopping = false;
-    bool m_background = false;
-    bool m_hold = false;
-    bool m_trimmed = false;
-    int m_waits = 0;
-    std::thread::id m_owner = std::this_thread::get_id();
-    mutable std::atomic<int> m_mask_step{1};  // pixels per stage unit, for hit-test masks
+    ArtCache m_art;  // after the pictures it reads
 };
 
 }  // namespace popjoy

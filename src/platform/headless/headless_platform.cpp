@@ -8,7 +8,10 @@
 #include <SDL_image.h>
 
 #include "platform/ads/ad_backends.hpp"
-#include "platform/sdl_support.hpp"
+#include "platform/canvas.hpp"
+#include "platform/png_file.hpp"
+#include "platform/svg_raster.hpp"
+#include "platform/wav_file.hpp"
 
 namespace popjoy {
 

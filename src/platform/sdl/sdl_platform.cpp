@@ -10,6 +10,9 @@
 #include <SDL_mixer.h>
 
 #include "platform/ads/ad_backends.hpp"
+#include "platform/png_file.hpp"
+#include "platform/svg_raster.hpp"
+#include "platform/wav_file.hpp"
 
 namespace popjoy {
 

@@ -9,7 +9,7 @@
 #include "platform/event_log.hpp"
 #include "platform/file_storage.hpp"
 #include "platform/platform.hpp"
-#include "platform/sdl_support.hpp"
+#include "platform/canvas.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,43 +1,20 @@
 #pragma once
-// SDL pieces both backends share: SVG rasterising, WAV decoding, and drawing a
-// draw list onto an SDL renderer, letterboxed from the stage to the target.
+// Draws a draw list onto an SDL renderer, letterboxed from the stage to the
+// target, keeping a texture per picture under a budget.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
+#include "platform/letterbox.hpp"
 #include "platform/platform.hpp"
 
 struct SDL_Renderer;
-struct SDL_Surface;
 struct SDL_Texture;
 
 namespace popjoy {
 
-constexpr double stage_width = 800;
-constexpr double stage_height = 480;
 // Textures kept for pictures not in the frame: the last screen or two at 1280x800.
 constexpr std::size_t default_texture_budget = 16u << 20;
-
-std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error);
-
-// Mono 16-bit samples at 48 kHz, converted from whatever the file holds.
-std::optional<std::vector<std::int16_t>> load_wav_mono48k(const std::string& file, std::string* error);
-// False with `error` saying why the file could not be written.
-bool write_wav_mono48k(const std::string& file, const std::vector<float>& samples, std::string* error = nullptr);
-// The surface as PNG bytes, so the caller can write them and learn why that failed.
-std::optional<std::string> encode_png(SDL_Surface* surface, std::string* error);
-
-struct Letterbox {
-    double scale = 1, offset_x = 0, offset_y = 0;
-    int width = 800, height = 480;  // the whole target in pixels
-
-    static Letterbox fit(int width, int height);
-    double to_stage_x(double px) const { return (px - offset_x) / scale; }
-    double to_stage_y(double py) const { return (py - offset_y) / scale; }
-};
 
 class Canvas {
 public:

@@ -1,0 +1,189 @@
+#include "engine/art_cache.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace popjoy {
+
+namespace {
+
+// Rasterising frees many large buffers on the workers' own heaps; with the
+// queue done, what is free goes back to the system.
+void give_back_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+unsigned worker_count() {
+    // One core stays with the loop, so the intro plays smoothly meanwhile.
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+}
+
+}  // namespace
+
+ArtCache::~ArtCache() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+        m_queued.clear();
+    }
+    m_work_queued.notify_all();
+    for (std::thread& t : m_workers) t.join();
+}
+
+double ArtCache::bucket(double scale) const {
+    // Quarter-octave steps: crisp, yet a handful of sizes per picture at most.
+    double ratio = m_platform.pixel_ratio();
+    m_mask_step = std::max(1, static_cast<int>(std::floor(ratio)));
+    double pixels = std::max(0.125, std::abs(scale) * ratio);
+    return std::min(8.0, std::exp2(std::ceil(std::log2(pixels) * 4 - 1e-9) / 4));
+}
+
+std::shared_ptr<const Bitmap> ArtCache::rasterise(const Key& key, bool pack) {
+    std::string error;
+    auto bitmap = m_platform.rasterize_svg(m_svg.at(key.first), key.second, &error);
+    if (!bitmap) return nullptr;
+    // Hit tests keep a mask at stage resolution; the RGBA waits packed for its
+    // upload, except art wanted at once, which is drawn next.
+    bitmap->make_mask(m_mask_step.load());
+    bitmap->release_pixels = true;
+    if (pack) bitmap->pack();
+    return std::make_shared<const Bitmap>(std::move(*bitmap));
+}
+
+std::shared_ptr<const Bitmap> ArtCache::get(const std::string& picture, double scale) {
+    Key key{picture, bucket(scale)};
+    std::unique_lock lock(m_mutex);
+    if (auto it = m_cache.find(key); it != m_cache.end()) return it->second;
+    if (!m_svg.count(picture)) return nullptr;
+    auto started = std::chrono::steady_clock::now();
+    bool waited = false;
+    if (m_running.count(key)) {
+        waited = true;
+        m_art_done.wait(lock, [&] { return !m_running.count(key); });
+    } else if (m_queued.erase(key)) {
+        waited = true;  // not begun: quicker done here than waited for
+    }
+    std::shared_ptr<const Bitmap> shared;
+    if (auto it = m_cache.find(key); it != m_cache.end()) {
+        shared = it->second;
+    } else {
+        m_running.insert(key);
+        lock.unlock();
+        auto made = rasterise(key, false);
+        lock.lock();
+        m_running.erase(key);
+        shared = m_cache.emplace(key, made).first->second;
+        m_art_done.notify_all();
+    }
+    // Only the game's own thread stands for a screen waiting; a worker that
+    // needs the art (a jigsaw bake) simply has it made, and the log is not its to write.
+    if (waited && std::this_thread::get_id() == m_owner) {
+        ++m_waits;
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        lock.unlock();
+        m_platform.trace("waited " + std::to_string(ms.count()) + " ms for art " + picture);
+    }
+    return shared;
+}
+
+void ArtCache::queue(const std::string& picture, double scale, bool first) {
+    std::lock_guard lock(m_mutex);
+    queue_locked({picture, bucket(scale)}, first);
+}
+
+void ArtCache::queue_locked(const Key& key, bool first) {
+    if (m_cache.count(key) || m_running.count(key)) return;
+    if (m_queued.count(key)) {
+        if (!first) return;
+        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), key));
+    }
+    m_queued.insert(key);
+    if (first)
+        m_queue.push_front(key);
+    else
+        m_queue.push_back(key);
+}
+
+int ArtCache::waits() const {
+    std::lock_guard lock(m_mutex);
+    return m_waits;
+}
+
+std::size_t ArtCache::size() const {
+    std::lock_guard lock(m_mutex);
+    return m_cache.size();
+}
+
+void ArtCache::hold_workers(bool hold) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_hold = hold;
+    }
+    m_work_queued.notify_all();
+}
+
+void ArtCache::work(bool background, bool pack) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (background && m_hold && !m_stopping) {
+            m_work_queued.wait(lock);
+            continue;
+        }
+        // Skips what a screen took over meanwhile.
+        while (!m_queue.empty() && !m_queued.count(m_queue.front())) m_queue.pop_front();
+        if (m_queue.empty()) {
+            if (!background || m_stopping) return;
+            if (m_running.empty() && !m_trimmed) {
+                m_trimmed = true;
+                lock.unlock();
+                give_back_memory();
+                lock.lock();
+                continue;
+            }
+            m_work_queued.wait(lock);
+            continue;
+        }
+        Key key = m_queue.front();
+        m_queue.pop_front();
+        m_queued.erase(key);
+        m_running.insert(key);
+        m_trimmed = false;
+        lock.unlock();
+        auto made = rasterise(key, pack);
+        lock.lock();
+        m_running.erase(key);
+        m_cache.emplace(key, made);
+        m_art_done.notify_all();
+    }
+}
+
+void ArtCache::drain(bool pack) {
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < worker_count(); ++w) pool.emplace_back([this, pack] { work(false, pack); });
+    for (std::thread& t : pool) t.join();
+}
+
+void ArtCache::run_in_background() {
+    m_background = true;
+    if (m_workers.empty())
+        for (unsigned w = 0; w < worker_count(); ++w) m_workers.emplace_back([this] { work(true, true); });
+    m_work_queued.notify_all();
+}
+
+void ArtCache::forget() {
+    std::lock_guard lock(m_mutex);
+    m_cache.clear();
+    // What is queued was bucketed for the old density.
+    m_queue.clear();
+    m_queued.clear();
+}
+
+}  // namespace popjoy

@@ -1,0 +1,75 @@
+#pragma once
+// Rasterised pictures by name and size: each made once and shared by every
+// screen that shows it, prepared ahead on worker threads in the order the
+// screens are reached. A screen that asks for art still being made waits for
+// it rather than show a hole.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace popjoy {
+
+class ArtCache {
+public:
+    // `svg` maps picture names to their SVG text; it outlives the cache and never changes.
+    ArtCache(Platform& platform, const std::map<std::string, std::string>& svg) : m_platform(platform), m_svg(svg) {}
+    ~ArtCache();  // stops the workers; what they hold is dropped
+    ArtCache(const ArtCache&) = delete;
+    ArtCache& operator=(const ArtCache&) = delete;
+
+    // The picture drawn `scale` stage units a unit, on the device's density:
+    // made now when nothing is making it, waited for when a worker is.
+    std::shared_ptr<const Bitmap> get(const std::string& picture, double scale);
+    // Puts the picture on the queue; `first` puts it ahead of all else.
+    void queue(const std::string& picture, double scale, bool first);
+    // Makes everything queued before returning, on a few threads.
+    void drain(bool pack);
+    // From now on what is queued is made behind the screens, on worker threads.
+    void run_in_background();
+    bool in_background() const { return m_background; }
+    // Holds the background workers (tests enter a screen before its art is made).
+    void hold_workers(bool hold);
+    // Drops every raster and the queue: they were made for another density.
+    void forget();
+
+    // How often a screen asked for art still being prepared and waited.
+    int waits() const;
+    std::size_t size() const;
+
+private:
+    using Key = std::pair<std::string, double>;  // picture, bucketed scale
+    double bucket(double scale) const;
+    void queue_locked(const Key& key, bool first);
+    std::shared_ptr<const Bitmap> rasterise(const Key& key, bool pack);
+    void work(bool background, bool pack);
+
+    Platform& m_platform;
+    const std::map<std::string, std::string>& m_svg;
+    // Guards all below; the workers only ever read m_svg besides.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_work_queued, m_art_done;
+    std::map<Key, std::shared_ptr<const Bitmap>> m_cache;
+    std::deque<Key> m_queue;
+    std::set<Key> m_queued, m_running;
+    std::vector<std::thread> m_workers;
+    bool m_stopping = false;
+    bool m_background = false;
+    bool m_hold = false;
+    bool m_trimmed = false;
+    int m_waits = 0;
+    std::thread::id m_owner = std::this_thread::get_id();
+    mutable std::atomic<int> m_mask_step{1};  // pixels a stage unit, for hit-test masks
+};
+
+}  // namespace popjoy

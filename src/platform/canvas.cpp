@@ -1,0 +1,114 @@
+#include "platform/canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include <SDL.h>
+
+namespace popjoy {
+
+Canvas::~Canvas() {
+    for (auto& [id, cached] : m_textures) SDL_DestroyTexture(cached.texture);
+}
+
+SDL_Texture* Canvas::texture_for(const Bitmap& bitmap) {
+    auto it = m_textures.find(bitmap.id);
+    if (it != m_textures.end()) {
+        it->second.last_frame = m_frame;
+        return it->second.texture;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bitmap.width, bitmap.height);
+    if (!texture) return nullptr;
+    // Packed art is unpacked for the upload, and let go again below.
+    std::lock_guard lock(Bitmap::pixel_mutex());
+    bitmap.pixels(false);
+    if (bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    SDL_UpdateTexture(texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
+    SDL_SetTextureBlendMode(texture, bitmap.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    std::size_t bytes = static_cast<std::size_t>(bitmap.width) * bitmap.height * 4;
+    m_textures.emplace(bitmap.id, Cached{texture, m_frame, bytes});
+    m_texture_bytes += bytes;
+    if (bitmap.release_pixels && !bitmap.packed.empty() && !bitmap.mask.empty()) {
+        bitmap.rgba.clear();
+        bitmap.rgba.shrink_to_fit();
+    }
+    return texture;
+}
+
+void Canvas::draw_item(const DrawItem& item, const Letterbox& box) {
+    SDL_Texture* texture = texture_for(*item.bitmap);
+    if (!texture) return;
+    double w = item.bitmap->width * item.scale_x * box.scale;
+    double h = item.bitmap->height * item.scale_y * box.scale;
+    double x = box.offset_x + item.x * box.scale;
+    double y = box.offset_y + item.y * box.scale;
+    int flip = SDL_FLIP_NONE;
+    if (w < 0) {
+        x += w;
+        w = -w;
+        flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (h < 0) {
+        y += h;
+        h = -h;
+        flip |= SDL_FLIP_VERTICAL;
+    }
+    if (w < 0.01 || h < 0.01) return;
+    SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+    Uint8 alpha = static_cast<Uint8>(std::clamp(item.alpha, 0.0f, 1.0f) * 255);
+    SDL_SetTextureAlphaMod(texture, alpha);
+    // An opaque picture is copied without blending, unless it fades.
+    if (item.bitmap->opaque) SDL_SetTextureBlendMode(texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopyExF(m_renderer, texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Canvas::draw(const DrawList& stage, const DrawList& overlay, const Letterbox& box) {
+    ++m_frame;
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetRenderDrawColor(m_renderer, 0x3B, 0x33, 0x55, 255);  // the letterbox bars
+    SDL_RenderClear(m_renderer);
+    SDL_Rect clip{static_cast<int>(std::lround(box.offset_x)), static_cast<int>(std::lround(box.offset_y)),
+                  static_cast<int>(std::lround(stage_width * box.scale)),
+                  static_cast<int>(std::lround(stage_height * box.scale))};
+    SDL_RenderSetClipRect(m_renderer, &clip);
+    for (const DrawItem& item : stage) draw_item(item, box);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    for (const DrawItem& item : overlay) {
+        if (item.fill_window) {
+            SDL_Texture* texture = texture_for(*item.bitmap);
+            if (texture) SDL_RenderCopy(m_renderer, texture, nullptr, nullptr);
+        } else {
+            draw_item(item, box);
+        }
+    }
+    // Textures not drawn for a few hundred frames belong to art that has gone;
+    // beyond the budget, the least recently drawn go first (rebuilt if shown again).
+    std::erase_if(m_textures, [this](auto& entry) {
+        if (m_frame - entry.second.last_frame < 300) return false;
+        SDL_DestroyTexture(entry.second.texture);
+        m_texture_bytes -= entry.second.bytes;
+        return true;
+    });
+    if (m_texture_bytes > m_budget) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> by_age;  // last drawn, id
+        for (auto& [id, cached] : m_textures)
+            if (cached.last_frame != m_frame) by_age.emplace_back(cached.last_frame, id);
+        std::sort(by_age.begin(), by_age.end());
+        for (auto& [frame, id] : by_age) {
+            if (m_texture_bytes <= m_budget) break;
+            auto it = m_textures.find(id);
+            SDL_DestroyTexture(it->second.texture);
+            m_texture_bytes -= it->second.bytes;
+            m_textures.erase(it);
+        }
+    }
+}
+
+}  // namespace popjoy

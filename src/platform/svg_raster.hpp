@@ -1,0 +1,15 @@
+#pragma once
+// SVG art rasterised by SDL_image: what both the window and the headless backend draw.
+
+#include <optional>
+#include <string>
+
+#include "platform/bitmap.hpp"
+
+namespace popjoy {
+
+// SVG text whose root has a viewBox, at `scale` pixels per unit; nullopt with
+// `error` saying what is wrong with the file.
+std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error);
+
+}  // namespace popjoy

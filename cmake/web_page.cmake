@@ -2,7 +2,7 @@
 set_target_properties(popjoy PROPERTIES EXCLUDE_FROM_ALL ON)
 # The script runner stays out: a page is played by hand, and its number parsing
 # needs a newer C++ library than Emscripten 3.1.6 ships.
-add_executable(popjoy_web src/app/web_main.cpp src/app/app.cpp src/platform/web/web_platform.cpp)
+add_executable(popjoy_web src/app/web_main.cpp src/app/app.cpp src/app/dump.cpp src/platform/web/web_platform.cpp)
 target_link_libraries(popjoy_web PRIVATE popjoy_game PkgConfig::SDL2)
 target_compile_definitions(popjoy_web PRIVATE POPJOY_ASSETS_DIR="/assets")
 set(page_shell "${CMAKE_SOURCE_DIR}/src/platform/web/shell.html")

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/app.hpp"
+#include "app/dump.hpp"
 #include "platform/event_log.hpp"
 #include "platform/file_storage.hpp"
 
@@ -193,30 +194,7 @@ void ScriptRunner::wait(int ticks) {
     }
 }
 
-json ScriptRunner::dump() const {
-    json objects = json::array();
-    m_app.scene().each_named([&](DisplayObject& o) {
-        json entry = {{"name", o.name}, {"symbol", o.symbol}, {"x", o.x}, {"y", o.y}, {"scaleX", o.scale_x},
-                      {"scaleY", o.scale_y}, {"visible", o.visible}};
-        if (auto b = o.stage_bounds())
-            entry["bounds"] = {{"x", b->x}, {"y", b->y}, {"width", b->w}, {"height", b->h}};
-        else
-            entry["bounds"] = nullptr;
-        auto* clip = dynamic_cast<Clip*>(&o);
-        entry["frame"] = clip ? json(clip->current_frame()) : json(nullptr);
-        json armed = json::array();
-        for (Input input : o.armed_inputs()) armed.push_back(input_name(input));
-        entry["armed"] = armed;
-        if (auto* text = dynamic_cast<TextField*>(&o)) entry["text"] = text->text;
-        objects.push_back(entry);
-    });
-    return {{"label", m_app.scene().label()},
-            {"position", m_app.scene().position()},
-            {"playing", m_app.scene().playing()},
-            {"tick", m_app.ticks()},
-            {"objects", objects},
-            {"state", m_app.scene().state()}};
-}
+json ScriptRunner::dump() const { return popjoy::dump(m_app); }
 
 bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* error) {
     using K = Command::Kind;

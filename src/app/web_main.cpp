@@ -9,6 +9,7 @@
 #include <emscripten.h>
 
 #include "app/app.hpp"
+#include "app/dump.hpp"
 #include "platform/web/web_platform.hpp"
 #include "shell/root_scene.hpp"
 
@@ -56,32 +57,11 @@ void start() {
 
 }  // namespace
 
-// The page's tests read the game as the headless scripts' dump does (the same fields): screen,
-// named objects with their frames, state.
+// The page's tests read the game as the headless scripts' dump does.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* popjoy_dump() {
     static std::string text;
     if (!game) return "null";
-    nlohmann::json objects = nlohmann::json::array();
-    game->app.scene().each_named([&](DisplayObject& o) {
-        nlohmann::json entry = {{"name", o.name}, {"symbol", o.symbol}, {"x", o.x}, {"y", o.y},
-                                {"scaleX", o.scale_x}, {"scaleY", o.scale_y}, {"visible", o.visible},
-                                {"bounds", nullptr}};
-        if (auto b = o.stage_bounds()) entry["bounds"] = {{"x", b->x}, {"y", b->y}, {"width", b->w}, {"height", b->h}};
-        auto* clip = dynamic_cast<Clip*>(&o);
-        entry["frame"] = clip ? nlohmann::json(clip->current_frame()) : nlohmann::json(nullptr);
-        nlohmann::json armed = nlohmann::json::array();
-        for (Input input : o.armed_inputs()) armed.push_back(input_name(input));
-        entry["armed"] = armed;
-        if (auto* text = dynamic_cast<TextField*>(&o)) entry["text"] = text->text;
-        objects.push_back(entry);
-    });
-    nlohmann::json d = {{"label", game->app.scene().label()},
-                        {"position", game->app.scene().position()},
-                        {"playing", game->app.scene().playing()},
-                        {"tick", game->app.ticks()},
-                        {"objects", objects},
-                        {"state", game->app.scene().state()}};
-    text = d.dump();
+    text = dump(game->app).dump();
     return text.c_str();
 }
 

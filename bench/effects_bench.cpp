@@ -35,9 +35,9 @@ static void BM_FallingPaper60(benchmark::State& state) {
     Shower shower;
     // Fill to 60, then hold them still where they are so the count stays at 60:
     // the walk, the moves and both overlap tests cost the same at gravity 0.
-    shower.effect->randomChance = 0.5;
+    shower.effect->spawn_chance = 0.5;
     while (shower.live() < 60) shower.app.tick();
-    shower.effect->randomChance = 0;
+    shower.effect->spawn_chance = 0;
     shower.effect->gravity = 0;
     for (auto _ : state) shower.app.stage().tick();
     state.counters["live"] = static_cast<double>(shower.live());

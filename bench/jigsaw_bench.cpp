@@ -36,7 +36,7 @@ static void BM_JigsawBakePieces(benchmark::State& state) {
     assets.load();
     assets.bitmap("js_pic_4", 1);
     for (auto _ : state) {
-        BakedPieces baked = bake_pieces(assets, "gambar_mc2_4", shapes_symbol, efek_bevel(), state.range(0) != 0);
+        BakedPieces baked = bake_pieces(assets, "gambar_mc2_4", shapes_symbol, piece_bevel(), state.range(0) != 0);
         benchmark::DoNotOptimize(baked[0].picture.get());
     }
 }

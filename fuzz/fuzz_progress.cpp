@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryStorage storage;
     storage.files["p3.txt"] = bytes;
     ProgressStore store(storage, [](const std::string&) {}, [](int) { return nullptr; });
-    store.tampilp(3);
-    if (store.indeksp(3) != value || store.txtp(3) != text) std::abort();
+    store.load(3);
+    if (store.value(3) != value || store.text(3) != text) std::abort();
     // A damaged file counts as completed only when its number is exactly 1.
     if (value == 1 && ProgressStore::read_int(bytes) != 1 && valid_utf8(bytes)) std::abort();
     store.mark(3);
-    if (storage.files["p3.txt"] != "1" || store.indeksp(3) != 1) std::abort();
+    if (storage.files["p3.txt"] != "1" || store.value(3) != 1) std::abort();
     return 0;
 }

@@ -46,8 +46,8 @@ bool has_trace(Game& game, const std::string& text) {
     return std::find(t.begin(), t.end(), text) != t.end();
 }
 
-IklanIntersitial72* slot(Game& game, const std::string& name) {
-    return dynamic_cast<IklanIntersitial72*>(game.object(name));
+InterstitialSlot* slot(Game& game, const std::string& name) {
+    return dynamic_cast<InterstitialSlot*>(game.object(name));
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ TEST(Ads, unsupported_device_traces_why_and_the_app_is_whole) {
               (std::vector<std::string>{"setup", "Ads not supported on this platform", "createAdView"}));
     EXPECT_EQ(std::count(traces.begin(), traces.end(), "createInterstitial"), 2) << "traced at each appearance";
     EXPECT_TRUE(game.events("ad").empty());
-    slot(game, "mc_intersitial2")->munculintersitial();
+    slot(game, "mc_intersitial2")->show_if_loaded();
     EXPECT_FALSE(game.platform().ads().covers_app());
 }
 
@@ -76,14 +76,14 @@ TEST(Ads, an_extension_without_the_network_traces_why_and_the_app_is_whole) {
     ASSERT_GE(traces.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(traces.begin(), traces.begin() + 3),
               (std::vector<std::string>{"setup", "AdMob not supported", "createAdView"}));
-    EXPECT_FALSE(game.root().ads().setupComplete());
+    EXPECT_FALSE(game.root().ads().setup_complete());
     EXPECT_TRUE(game.events("ad").empty()) << "no platform chosen, nothing initialised, no request";
     EXPECT_EQ(banners_drawn(game), 0);
     game.tap("btn_playmain").wait(20).touch("btn_mulaipop");
     EXPECT_EQ(game.screen(), "menupop");
     game.app().scene().play_screen("pop3");
     game.wait(70);
-    slot(game, "mc_intersitial2")->munculintersitial();
+    slot(game, "mc_intersitial2")->show_if_loaded();
     EXPECT_FALSE(game.platform().ads().covers_app());
     EXPECT_TRUE(has_trace(game, "createInterstitial"));
     EXPECT_TRUE(game.events("ad").empty());
@@ -107,7 +107,7 @@ TEST(Ads, one_banner_centred_at_the_top_shown_only_where_it_belongs) {
     Game game = with_ads("simulated:init=5");
     game.to_title().back_key();  // the intro outlasts the set-up
     game.wait(30);
-    ASSERT_EQ(game.root().ads().adView() != 0, true);
+    ASSERT_EQ(game.root().ads().banner() != 0, true);
     auto placement = ad_calls(game, "banner.setViewParams");
     ASSERT_EQ(placement.size(), 1u);
     EXPECT_EQ(placement[0]["halign"], "centre");
@@ -185,14 +185,14 @@ TEST_P(Ads_late_banner, follows_the_screen_shown_by_then_at_every_hand_over_dela
             game.app().stage().animator().step();
         }
         ASSERT_EQ(game.screen(), "awal");
-        AdId before = game.root().ads().adView();
+        AdId before = game.root().ads().banner();
         for (const std::string& line : c.lines) game.run(line);
         game.wait(delay + 22);  // handed over, then loaded
         ASSERT_EQ(game.screen(), c.screen);
-        ASSERT_NE(game.root().ads().adView(), before) << "handed over";
+        ASSERT_NE(game.root().ads().banner(), before) << "handed over";
         ASSERT_EQ(banners_drawn(game), c.banners);
         if (c.banners == 0) {
-            game.root().ads().bannershow();  // kept hidden until a screen shows it
+            game.root().ads().show_banner();  // kept hidden until a screen shows it
             ASSERT_EQ(banners_drawn(game), 1);
         }
     }
@@ -212,7 +212,7 @@ TEST(Ads, banner_failures_are_traced_once_and_the_game_goes_on) {
         Game game = with_ads("simulated:init=5,no-banner");
         game.to_title().tap("btn_keluar1").tap("btn_kembalimain").wait(30);
         EXPECT_TRUE(has_trace(game, "FAILED TO CREATE ADVIEW"));
-        EXPECT_EQ(game.root().ads().adView(), 0u);
+        EXPECT_EQ(game.root().ads().banner(), 0u);
         game.tap("btn_playmain").wait(20).touch("btn_mulaipop");
         EXPECT_EQ(game.screen(), "menupop");
     }
@@ -259,16 +259,16 @@ TEST(Ads, a_slot_loads_at_each_appearance_and_shows_only_a_loaded_ad) {
     Game game = with_ads("simulated:init=5");
     game.to_title();
     game.app().scene().play_screen("pop3");
-    IklanIntersitial72* first = slot(game, "mc_intersitial2");
+    InterstitialSlot* first = slot(game, "mc_intersitial2");
     ASSERT_TRUE(first);
     EXPECT_EQ(ad_calls(game, "interstitial.load").size(), 1u);
 
-    first->munculintersitial();  // before its ad has loaded
+    first->show_if_loaded();  // before its ad has loaded
     EXPECT_FALSE(game.platform().ads().covers_app()) << "a trigger before the load shows nothing";
     game.wait(70);
 
     // The refill: ask the slot, then enter the board again at once.
-    slot(game, "mc_intersitial2")->munculintersitial();
+    slot(game, "mc_intersitial2")->show_if_loaded();
     game.app().scene().play_screen("pop3");
     EXPECT_TRUE(game.platform().ads().covers_app()) << "one full-screen ad";
     EXPECT_EQ(game.screen(), "pop3") << "the screen change happened beneath it";
@@ -290,8 +290,8 @@ TEST(Ads, a_slot_that_came_on_screen_before_the_set_up_never_shows_an_ad) {
     game.to_title();
     game.app().scene().play_screen("pop9");
     game.wait(700);
-    ASSERT_TRUE(game.root().ads().setupComplete());
-    slot(game, "mc_intersitial5")->munculintersitial();
+    ASSERT_TRUE(game.root().ads().setup_complete());
+    slot(game, "mc_intersitial5")->show_if_loaded();
     EXPECT_FALSE(game.platform().ads().covers_app());
     EXPECT_TRUE(ad_calls(game, "createInterstitialAd").empty());
 }
@@ -302,7 +302,7 @@ TEST(Ads, a_failed_slot_load_is_traced_and_its_triggers_do_nothing) {
     game.app().scene().show_screen("cp7");
     game.wait(70);
     EXPECT_TRUE(has_trace(game, "Error3"));
-    slot(game, "mc_intersitial12")->munculintersitial();
+    slot(game, "mc_intersitial12")->show_if_loaded();
     EXPECT_FALSE(game.platform().ads().covers_app());
     EXPECT_EQ(ad_calls(game, "interstitial.load").size(), 1u) << "no retry";
 }
@@ -314,7 +314,7 @@ TEST(Ads, an_armed_control_beneath_an_interstitial_answers_only_after_it_closes)
     game.to_title();
     game.app().scene().play_screen("pop3");
     game.wait(70);
-    slot(game, "mc_intersitial2")->munculintersitial();
+    slot(game, "mc_intersitial2")->show_if_loaded();
     game.app().scene().show_screen("awal");  // a handler's screen change, beneath the ad
     game.wait(30);
     ASSERT_TRUE(game.platform().ads().covers_app());

@@ -42,7 +42,7 @@ struct Stand {
     }
     void start() { effect->goto_and_stop(2); }
     DisplayObject* part(std::string_view name) const { return effect->child(std::string(name)); }
-    Clip* splash() const { return dynamic_cast<Clip*>(part(percikan)); }
+    Clip* splash() const { return dynamic_cast<Clip*>(part(splash_part)); }
     std::vector<std::string> cues() const {
         std::vector<std::string> out;
         for (auto& e : game.events("sound")) out.push_back(e["asset"]);
@@ -81,7 +81,7 @@ TEST(WinEffect, rests_idle_on_frame_1_until_the_stop_jump_to_frame_2) {
         EXPECT_EQ(e.current_frame(), 1);
         EXPECT_FALSE(e.playing());
         EXPECT_TRUE(e.armed_inputs().empty());
-        EXPECT_FALSE(stand.part(bidangsentuh)->visible) << "an idle effect takes no touch";
+        EXPECT_FALSE(stand.part(touch_area_part)->visible) << "an idle effect takes no touch";
         stand.pointer(PointerKind::down, 400, 240);
         stand.pointer(PointerKind::up, 400, 240);
         stand.game.wait(300);
@@ -93,11 +93,11 @@ TEST(WinEffect, rests_idle_on_frame_1_until_the_stop_jump_to_frame_2) {
         EXPECT_EQ(e.current_frame(), 2);
         EXPECT_FALSE(e.playing()) << "the stop-jump keeps it on frame 2";
         EXPECT_EQ(e.gravity, row.gravity);
-        EXPECT_EQ(e.randomChance, 0.04);
-        for (auto key : row.jalan) EXPECT_TRUE(e.armed(Input::frame, std::string(key)));
-        EXPECT_TRUE(e.armed(Input::press, std::string(row.kehancur)));
-        EXPECT_TRUE(e.armed(Input::release, std::string(row.kehancur_atas)));
-        EXPECT_TRUE(e.armed(Input::move, std::string(row.kehancur_gerak)));
+        EXPECT_EQ(e.spawn_chance, 0.04);
+        for (auto key : row.tick_handler) EXPECT_TRUE(e.armed(Input::frame, std::string(key)));
+        EXPECT_TRUE(e.armed(Input::press, std::string(row.press_handler)));
+        EXPECT_TRUE(e.armed(Input::release, std::string(row.release_handler)));
+        EXPECT_TRUE(e.armed(Input::move, std::string(row.move_handler)));
         EXPECT_EQ(stand.game.app().stage().hit(400, 240)->parent(), &e) << "a running effect hears a finger anywhere";
         stand.game.wait(300);
         EXPECT_GT(stand.live(), 0u);
@@ -131,7 +131,7 @@ TEST(WinEffect, spawns_from_the_seeded_random_and_walks_every_sprite_each_tick) 
                 ASSERT_EQ(live.size(), want.size());
                 for (std::size_t i = 0; i < live.size(); ++i) {
                     EXPECT_EQ(live[i]->x, want[i].x);
-                    EXPECT_EQ(live[i]->y, row.APPLE_START_Y + row.direction * row.gravity * (ticks - want[i].born + 1));
+                    EXPECT_EQ(live[i]->y, row.spawn_y + row.direction * row.gravity * (ticks - want[i].born + 1));
                     EXPECT_EQ(live[i]->name, row.kind[static_cast<std::size_t>(kind)]);
                     EXPECT_GE(live[i]->x, 100);
                     EXPECT_LT(live[i]->x, 920);
@@ -175,7 +175,7 @@ TEST(WinEffect, removal_keeps_every_other_sprite_moving) {
             for (int kind = 0; kind < 2; ++kind)
                 for (DisplayObject* s : stand.effect->sprites(kind)) {
                     ASSERT_TRUE(born.count(s->x));
-                    ASSERT_EQ(s->y, row.APPLE_START_Y + row.direction * row.gravity * (t - born[s->x] + 1));
+                    ASSERT_EQ(s->y, row.spawn_y + row.direction * row.gravity * (t - born[s->x] + 1));
                 }
         }
         EXPECT_GT(static_cast<int>(born.size()) - static_cast<int>(stand.live()), 20)
@@ -189,13 +189,13 @@ TEST(WinEffect, boundary_removes_without_splash_or_cue_even_under_the_probe) {
         {
             Stand stand(row, 7);
             stand.start();
-            DisplayObject& batas = *stand.part(row.batas);
+            DisplayObject& boundary = *stand.part(row.boundary);
             std::size_t seen = 0;
             for (int t = 0; t < 900; ++t) {
                 stand.game.wait(1);
                 for (int kind = 0; kind < 2; ++kind)
                     for (DisplayObject* s : stand.effect->sprites(kind)) {
-                        ASSERT_FALSE(boxes_overlap(*s, batas));
+                        ASSERT_FALSE(boxes_overlap(*s, boundary));
                         auto b = s->stage_bounds();
                         // Gone before it could come back on screen from the far side.
                         ASSERT_TRUE(row.direction > 0 ? b->y < 560 : b->bottom() > -160);
@@ -212,10 +212,10 @@ TEST(WinEffect, boundary_removes_without_splash_or_cue_even_under_the_probe) {
             stand.start();
             stand.game.wait(120);
             ASSERT_GT(stand.live(), 0u);
-            DisplayObject& batas = *stand.part(row.batas);
-            batas.y = -300;
-            batas.scale_y = 1200;
-            stand.part(bulatkecil)->scale_x = stand.part(bulatkecil)->scale_y = 200;
+            DisplayObject& boundary = *stand.part(row.boundary);
+            boundary.y = -300;
+            boundary.scale_y = 1200;
+            stand.part(probe_part)->scale_x = stand.part(probe_part)->scale_y = 200;
             stand.pointer(PointerKind::down, 400, 240);
             stand.game.wait(1);
             EXPECT_EQ(stand.live(), 0u);
@@ -234,9 +234,9 @@ TEST(WinEffect, a_held_finger_bursts_what_reaches_it_with_splash_and_cue) {
         ASSERT_TRUE(b);
         auto [px, py] = stand.ahead_of(*b, row);
         stand.pointer(PointerKind::down, px, py);
-        EXPECT_EQ(stand.part(bulatkecil)->x, px - 20);
-        EXPECT_EQ(stand.part(bulatkecil)->y, py - 30);
-        EXPECT_FALSE(stand.effect->armed(Input::press, std::string(row.kehancur))) << "presses wait for a release";
+        EXPECT_EQ(stand.part(probe_part)->x, px - 20);
+        EXPECT_EQ(stand.part(probe_part)->y, py - 30);
+        EXPECT_FALSE(stand.effect->armed(Input::press, std::string(row.press_handler))) << "presses wait for a release";
         std::size_t live = stand.live();
         for (int t = 0; t < 10 && stand.cues().empty(); ++t) stand.game.wait(1);
         ASSERT_EQ(stand.cues(), std::vector<std::string>{cue_asset(row)});
@@ -298,7 +298,7 @@ TEST(WinEffect, several_sprites_burst_in_one_tick_each_with_its_cue) {
         std::size_t live = stand.live();
         ASSERT_GE(live, 3u);
         // A probe as large as the screen: every sprite overlaps it in the next tick.
-        stand.part(bulatkecil)->scale_x = stand.part(bulatkecil)->scale_y = 120;
+        stand.part(probe_part)->scale_x = stand.part(probe_part)->scale_y = 120;
         stand.pointer(PointerKind::down, 400, 240);
         stand.game.wait(1);
         auto sounds = stand.game.events("sound");
@@ -333,14 +333,14 @@ TEST(WinEffect, clip_carries_its_parts_and_hidden_copies_of_its_sprites) {
     for (const WinEffectRow& row : win_effects) {
         SCOPED_TRACE(row.symbol);
         Stand stand(row);
-        for (auto name : {row.batas, bulatkecil, percikan, bidangsentuh}) EXPECT_TRUE(stand.part(name)) << name;
+        for (auto name : {row.boundary, probe_part, splash_part, touch_area_part}) EXPECT_TRUE(stand.part(name)) << name;
         for (auto picture : row.sprite) {
             bool copied = false;
             for (const auto& c : stand.effect->children())
                 copied = copied || (c->symbol == picture && !c->visible && c->name.empty());
             EXPECT_TRUE(copied) << picture;
         }
-        EXPECT_EQ(stand.part(bulatkecil)->x, parked);
-        EXPECT_EQ(stand.part(bulatkecil)->y, parked);
+        EXPECT_EQ(stand.part(probe_part)->x, parked);
+        EXPECT_EQ(stand.part(probe_part)->y, parked);
     }
 }

@@ -133,7 +133,7 @@ Played play_on(const fs::path& storage, const fs::path& parent) {
         game.root().progress().mark(5);
         game.tap("btn_playmain").wait(5).touch("btn_kembalimenudepan").wait(5);
         auto* field = game.object("txtp_5");
-        p.memory_held = game.screen() == "awal" && game.root().progress().indeksp(5) == 1 &&
+        p.memory_held = game.screen() == "awal" && game.root().progress().value(5) == 1 &&
                         (!field || dynamic_cast<TextField*>(field)->text == "1");
         game.tap("btn_playmain");
         p.on_menu = game.screen() == "menu";
@@ -263,7 +263,7 @@ TEST(Devices, no_audio_device_runs_silent) {
             ASSERT_TRUE(c);
             EXPECT_TRUE(runner.execute(*c, out, &error)) << line << ": " << error;
         }
-        app.game()->suarapopit();
+        app.game()->play(SoundCue::pop);
         app.game()->stop_all_sounds();
         EXPECT_EQ(app.scene().label(), "awal");
     }

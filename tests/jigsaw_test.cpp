@@ -17,7 +17,7 @@ std::string num(std::string_view stem, int n) { return std::string(stem) + std::
 // Where a piece's home lies on the stage: the board stands at (300, 150).
 std::pair<double, double> home_on_stage(int i) { return {300.0 + i % 3 * 100, 150.0 + i / 3 * 100}; }
 
-nlohmann::json pieces(const Game& game) { return game.dump()["state"]["puzzle_db"]; }
+nlohmann::json pieces(const Game& game) { return game.dump()["state"]["pieces"]; }
 
 std::vector<Container*> boards_on_root(Game& game, int n) {
     std::vector<Container*> out;
@@ -87,10 +87,10 @@ TEST(JigsawBoard, is_nine_new_pieces_at_home_on_their_shapes_and_one_board_after
             EXPECT_EQ(state[i]["name"], num("keping_", i));
             EXPECT_EQ(state[i]["x"], hx);
             EXPECT_EQ(state[i]["y"], hy);
-            EXPECT_EQ(state[i]["xa"], hx);
-            EXPECT_EQ(state[i]["ya"], hy);
-            EXPECT_FALSE(state[i]["aktif"]);
-            EXPECT_FALSE(state[i]["snap"]);
+            EXPECT_EQ(state[i]["home_x"], hx);
+            EXPECT_EQ(state[i]["home_y"], hy);
+            EXPECT_FALSE(state[i]["held"]);
+            EXPECT_FALSE(state[i]["snapped"]);
             auto* piece = board->children()[static_cast<std::size_t>(i) + 1]->as_container();
             EXPECT_EQ(piece->name, num("keping_", i));
             EXPECT_TRUE(entry == 0 ? first_ids.insert(piece->id()).second : !first_ids.count(piece->id()));
@@ -125,7 +125,7 @@ TEST(JigsawPlay, a_whole_puzzle_solved_wins_saves_its_slot_and_marks_its_page_af
         EXPECT_EQ(sounds(game).back(), "pecahan");
         solve(game);
         nlohmann::json state = game.dump()["state"];
-        EXPECT_EQ(state["jumlah_benar"], 9);
+        EXPECT_EQ(state["snapped_count"], 9);
         std::vector<std::string> heard = sounds(game);
         ASSERT_GE(heard.size(), 3u);
         EXPECT_EQ(std::vector<std::string>(heard.end() - 3, heard.end()),
@@ -142,11 +142,11 @@ TEST(JigsawPlay, a_whole_puzzle_solved_wins_saves_its_slot_and_marks_its_page_af
         EXPECT_TRUE(next->visible);
         EXPECT_FALSE(game.object("btn_kembalipuzzle1_4")->visible);
         EXPECT_EQ(read_file(dir.path() / "p4.txt"), "1");
-        EXPECT_EQ(game.root().progress().indeksp(4), 1);
+        EXPECT_EQ(game.root().progress().value(4), 1);
         // Nothing can be picked up any more.
         game.run("press 400 250").wait(1).run("move 500 300").wait(1).run("release").wait(1);
-        for (auto& piece : pieces(game)) EXPECT_TRUE(piece["snap"]);
-        EXPECT_EQ(game.dump()["state"]["jumlah_benar"], 9);
+        for (auto& piece : pieces(game)) EXPECT_TRUE(piece["snapped"]);
+        EXPECT_EQ(game.dump()["state"]["snapped_count"], 9);
     }
     Game again(Game::in(dir.path()));
     again.to_title().tap("btn_playmain").wait(20).touch("btn_mulaijigsaw").wait(10);
@@ -177,9 +177,9 @@ TEST(JigsawPlay, a_drop_less_than_ten_from_home_snaps_and_ten_does_not) {
         game.clear_log();
         carry(game, 4, hx + dx, hy + dy);
         nlohmann::json piece = pieces(game)[4];
-        EXPECT_EQ(piece["snap"], snaps);
-        EXPECT_FALSE(piece["aktif"]);
-        EXPECT_EQ(game.dump()["state"]["jumlah_benar"], snaps ? 1 : 0);
+        EXPECT_EQ(piece["snapped"], snaps);
+        EXPECT_FALSE(piece["held"]);
+        EXPECT_EQ(game.dump()["state"]["snapped_count"], snaps ? 1 : 0);
         EXPECT_EQ(sounds(game), snaps ? std::vector<std::string>{"suara4"} : std::vector<std::string>{});
         if (snaps) {
             EXPECT_EQ(piece["x"], 100);
@@ -190,7 +190,7 @@ TEST(JigsawPlay, a_drop_less_than_ten_from_home_snaps_and_ten_does_not) {
         EXPECT_NEAR(piece["x"].get<double>(), 100 + dx, 1e-6);
         EXPECT_NEAR(piece["y"].get<double>(), 100 + dy, 1e-6);
         carry(game, 4, hx, hy);
-        EXPECT_TRUE(pieces(game)[4]["snap"]);
+        EXPECT_TRUE(pieces(game)[4]["snapped"]);
     }
 }
 
@@ -201,18 +201,18 @@ TEST(JigsawPlay, pressing_on_empty_space_then_moving_onto_a_piece_picks_it_up_on
     // Before play nothing moves.
     game.run("press 60 420").wait(1).run("move 400 250").wait(2).run("release").wait(1);
     EXPECT_EQ(pieces(game)[4]["x"], 100);
-    EXPECT_FALSE(game.dump()["state"]["terpilih"]);
+    EXPECT_FALSE(game.dump()["state"]["piece_taken"]);
     play(game, 4);
     // Piece 1 lands at (-180, 100): (120, 250) on the stage.
     game.run("press 60 440").wait(1);
-    EXPECT_TRUE(game.dump()["state"]["drag"]);
-    EXPECT_FALSE(game.dump()["state"]["terpilih"]);
+    EXPECT_TRUE(game.dump()["state"]["pointer_held"]);
+    EXPECT_FALSE(game.dump()["state"]["piece_taken"]);
     game.run("move 120 250").wait(1);
     nlohmann::json state = game.dump()["state"];
-    EXPECT_TRUE(state["terpilih"]);
-    EXPECT_TRUE(state["puzzle_db"][1]["aktif"]);
-    EXPECT_EQ(state["puzzle_db"][1]["x"], -180);
-    EXPECT_EQ(state["puzzle_db"][1]["y"], 100);
+    EXPECT_TRUE(state["piece_taken"]);
+    EXPECT_TRUE(state["pieces"][1]["held"]);
+    EXPECT_EQ(state["pieces"][1]["x"], -180);
+    EXPECT_EQ(state["pieces"][1]["y"], 100);
     auto board = boards_on_root(game, 4);
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0]->children().back()->name, "keping_1") << "brought to the top";
@@ -220,12 +220,12 @@ TEST(JigsawPlay, pressing_on_empty_space_then_moving_onto_a_piece_picks_it_up_on
     // Carried over piece 0 (at 130, 190), it stays the only one that follows.
     game.run("move 130 190").wait(1);
     state = game.dump()["state"];
-    EXPECT_TRUE(state["puzzle_db"][1]["aktif"]);
-    EXPECT_FALSE(state["puzzle_db"][0]["aktif"]);
-    EXPECT_EQ(state["puzzle_db"][0]["x"], -170);
-    EXPECT_EQ(state["puzzle_db"][1]["x"], -170) << "its centre under the pointer";
+    EXPECT_TRUE(state["pieces"][1]["held"]);
+    EXPECT_FALSE(state["pieces"][0]["held"]);
+    EXPECT_EQ(state["pieces"][0]["x"], -170);
+    EXPECT_EQ(state["pieces"][1]["x"], -170) << "its centre under the pointer";
     game.run("release").wait(1);
-    EXPECT_FALSE(game.dump()["state"]["puzzle_db"][1]["aktif"]);
+    EXPECT_FALSE(game.dump()["state"]["pieces"][1]["held"]);
 }
 
 // A child's fingers drum: one lifts and the next lands before the game's next tick.
@@ -239,14 +239,14 @@ TEST(JigsawPlay, a_piece_let_go_stays_down_when_the_next_press_comes_in_the_same
     // Piece 0, at (130, 190), is pressed at once and carried away.
     game.run("press 130 190").wait(1).run("move 600 420").wait(1).run("release").wait(1);
     nlohmann::json state = game.dump()["state"];
-    EXPECT_EQ(state["puzzle_db"][1]["x"], 200 - 300);
-    EXPECT_EQ(state["puzzle_db"][1]["y"], 420 - 150);
-    EXPECT_EQ(state["puzzle_db"][0]["x"], 600 - 300);
-    EXPECT_FALSE(state["puzzle_db"][1]["aktif"]);
+    EXPECT_EQ(state["pieces"][1]["x"], 200 - 300);
+    EXPECT_EQ(state["pieces"][1]["y"], 420 - 150);
+    EXPECT_EQ(state["pieces"][0]["x"], 600 - 300);
+    EXPECT_FALSE(state["pieces"][1]["held"]);
     // A home drop snaps at the release itself, the same way.
     auto [hx, hy] = home_on_stage(1);
     game.run("press 200 420").wait(1).run("move " + point(hx, hy)).wait(1).run("release");
-    EXPECT_TRUE(pieces(game)[1]["snap"]);
+    EXPECT_TRUE(pieces(game)[1]["snapped"]);
 }
 
 TEST(JigsawPlay, a_snapped_piece_is_never_picked_up_again) {
@@ -256,13 +256,13 @@ TEST(JigsawPlay, a_snapped_piece_is_never_picked_up_again) {
     play(game, 4);
     auto [hx, hy] = home_on_stage(4);
     carry(game, 4, hx, hy);
-    ASSERT_TRUE(pieces(game)[4]["snap"]);
+    ASSERT_TRUE(pieces(game)[4]["snapped"]);
     game.run("press " + point(hx, hy)).wait(1).run("move 600 420").wait(1).run("release").wait(1);
     nlohmann::json state = game.dump()["state"];
-    EXPECT_EQ(state["puzzle_db"][4]["x"], 100);
-    EXPECT_EQ(state["puzzle_db"][4]["y"], 100);
-    EXPECT_FALSE(state["puzzle_db"][4]["aktif"]);
-    EXPECT_EQ(state["jumlah_benar"], 1);
+    EXPECT_EQ(state["pieces"][4]["x"], 100);
+    EXPECT_EQ(state["pieces"][4]["y"], 100);
+    EXPECT_FALSE(state["pieces"][4]["held"]);
+    EXPECT_EQ(state["snapped_count"], 1);
 }
 
 TEST(JigsawPlay, back_in_mid_game_removes_the_board_and_a_new_entry_starts_afresh) {
@@ -286,14 +286,14 @@ TEST(JigsawPlay, back_in_mid_game_removes_the_board_and_a_new_entry_starts_afres
         EXPECT_TRUE(game.app().stage().root().armed_inputs().empty()) << "nor do its flags stay on the root";
         enter(game, n);
         nlohmann::json state = game.dump()["state"];
-        EXPECT_FALSE(state["mulai_permainan"]);
-        EXPECT_EQ(state["jumlah_benar"], 0);
-        for (auto& piece : state["puzzle_db"]) EXPECT_FALSE(piece["snap"]);
+        EXPECT_FALSE(state["playing"]);
+        EXPECT_EQ(state["snapped_count"], 0);
+        for (auto& piece : state["pieces"]) EXPECT_FALSE(piece["snapped"]);
         EXPECT_TRUE(game.object(num("btn_play_", n))->visible);
         EXPECT_EQ(boards_on_root(game, n).size(), 1u);
         // Pressing and moving over the assembled picture moves nothing before play.
         game.run("press 400 250").wait(1).run("move 500 300").wait(1).run("release").wait(1);
-        EXPECT_EQ(game.dump()["state"]["puzzle_db"][4]["x"], 100);
+        EXPECT_EQ(game.dump()["state"]["pieces"][4]["x"], 100);
     }
 }
 
@@ -303,7 +303,7 @@ TEST(JigsawPlay, next_after_a_win_goes_on_and_from_twelve_to_one) {
     enter(game, 12);
     play(game, 12);
     solve(game);
-    ASSERT_EQ(game.dump()["state"]["jumlah_benar"], 9);
+    ASSERT_EQ(game.dump()["state"]["snapped_count"], 9);
     game.wait(30).tap("btn_nextplay1_12");
     EXPECT_EQ(game.screen(), "js1");
     EXPECT_TRUE(boards_on_root(game, 12).empty());
@@ -313,7 +313,7 @@ TEST(JigsawPlay, next_after_a_win_goes_on_and_from_twelve_to_one) {
     EXPECT_EQ(effects, 1) << "only the new screen's own, idle";
     EXPECT_FALSE(game.object("efek_menangjs1")->visible);
     EXPECT_FALSE(game.object("btn_nextplay1_1")->visible);
-    EXPECT_FALSE(game.dump()["state"]["mulai_permainan"]);
+    EXPECT_FALSE(game.dump()["state"]["playing"]);
 }
 
 TEST(JigsawPlay, the_shuffle_flies_every_piece_from_the_board_origin_to_its_place) {
@@ -329,23 +329,23 @@ TEST(JigsawPlay, the_shuffle_flies_every_piece_from_the_board_origin_to_its_plac
         game.tap(num("btn_play_", n));
         EXPECT_FALSE(game.object(num("btn_play_", n))->visible);
         nlohmann::json state = game.dump()["state"];
-        EXPECT_TRUE(state["mulai_permainan"]);
-        for (auto& piece : state["puzzle_db"]) {
+        EXPECT_TRUE(state["playing"]);
+        for (auto& piece : state["pieces"]) {
             EXPECT_EQ(piece["x"], 0) << "every piece first jumps to the origin";
             EXPECT_EQ(piece["y"], 0);
         }
         game.wait(3);
         state = game.dump()["state"];
-        EXPECT_GT(state["puzzle_db"][1]["x"].get<double>(), -180 / 2.0) << "a slow start";
+        EXPECT_GT(state["pieces"][1]["x"].get<double>(), -180 / 2.0) << "a slow start";
         game.wait(3);
-        EXPECT_EQ(game.dump()["state"]["puzzle_db"][0]["y"], 40) << "piece 0's y flight lasts 0.1 s";
+        EXPECT_EQ(game.dump()["state"]["pieces"][0]["y"], 40) << "piece 0's y flight lasts 0.1 s";
         game.wait(6);
         state = game.dump()["state"];
         const double xs[9] = {x0, -180, -190, -160, 360, 390, 370, 390, x8};
         const double ys[9] = {40, 100, 50, 240, 60, 230, 80, 150, 170};
         for (int i = 0; i < 9; ++i) {
-            EXPECT_EQ(state["puzzle_db"][i]["x"], xs[i]) << i;
-            EXPECT_EQ(state["puzzle_db"][i]["y"], ys[i]) << i;
+            EXPECT_EQ(state["pieces"][i]["x"], xs[i]) << i;
+            EXPECT_EQ(state["pieces"][i]["y"], ys[i]) << i;
         }
     }
 }
@@ -355,7 +355,7 @@ TEST(JigsawPlay, a_piece_taken_in_flight_follows_the_finger_not_its_flight) {
     game.to_title();
     enter(game, 4);
     game.tap("btn_play_4").run("press 300 150").wait(1);
-    ASSERT_TRUE(pieces(game)[0]["aktif"]) << "piece 0 first, where every piece starts";
+    ASSERT_TRUE(pieces(game)[0]["held"]) << "piece 0 first, where every piece starts";
     game.run("move 420 260").wait(1);  // its flight has ten ticks to go
     nlohmann::json piece = pieces(game)[0];
     EXPECT_EQ(piece["x"], 120);

@@ -88,7 +88,7 @@ TEST(LongRun, round_trips_hold_the_same_whether_thirty_or_three_hundred) {
         for (int i = 0; i < times / 10; ++i) {
             app.scene().play_screen("pop3");
             run("wait 70\n");
-            dynamic_cast<IklanIntersitial72*>(app.scene().placed("mc_intersitial2"))->munculintersitial();
+            dynamic_cast<InterstitialSlot*>(app.scene().placed("mc_intersitial2"))->show_if_loaded();
             app.scene().show_screen("awal");
             EXPECT_TRUE(ads.covers_app());
             run("tap 760 40\nwait 30\n");

@@ -46,11 +46,10 @@ void enter_board(Game& game, int n) {
     game.wait(entry_ticks);
 }
 
-int hitungpop(Game& game, int n) {
+int pressed_count(Game& game, int n) {
     auto state = game.dump()["state"];
-    std::string key = "hitungpop_" + std::to_string(n);
-    EXPECT_TRUE(state.contains(key)) << key;
-    return state.value(key, -1);
+    EXPECT_EQ(state.value("board", 0), n) << "on board " << n;
+    return state.value("pressed_count", -1);
 }
 
 Clip* clip(Game& game, const std::string& name) { return dynamic_cast<Clip*>(game.object(name)); }
@@ -114,7 +113,7 @@ TEST(BoardTable, every_listed_bubble_is_on_its_board_and_nothing_else_is) {
 TEST(Bubble, press_pops_once_and_a_second_touch_by_any_finger_does_nothing) {
     Game game;
     walk_to_board(game, 3);
-    EXPECT_EQ(hitungpop(game, 3), 0);
+    EXPECT_EQ(pressed_count(game, 3), 0);
     Clip* bubble = clip(game, "btn_pop2b_3");
     ASSERT_TRUE(bubble);
     EXPECT_EQ(bubble->current_frame(), 2) << "raised, at rest";
@@ -122,13 +121,13 @@ TEST(Bubble, press_pops_once_and_a_second_touch_by_any_finger_does_nothing) {
     game.run("touch btn_pop2b_3 1");
     EXPECT_EQ(pops(game), before + 1);
     EXPECT_EQ(bubble->current_frame(), 3) << "the press animation starts on frame 3";
-    EXPECT_EQ(hitungpop(game, 3), 1);
+    EXPECT_EQ(pressed_count(game, 3), 1);
     game.run("lift 1").wait(30);
     EXPECT_EQ(bubble->current_frame(), bubble->total_frames()) << "and rests pressed on the last";
 
     game.tap("btn_pop2b_3").run("touch btn_pop2b_3 2").run("lift 2").wait(2);
     EXPECT_EQ(pops(game), before + 1) << "no cue";
-    EXPECT_EQ(hitungpop(game, 3), 1) << "no count";
+    EXPECT_EQ(pressed_count(game, 3), 1) << "no count";
     EXPECT_EQ(bubble->current_frame(), bubble->total_frames()) << "no restart";
 }
 
@@ -141,9 +140,9 @@ TEST(Bubble, is_hit_on_its_drawn_shape_only) {
     auto box = bubble->stage_bounds();
     ASSERT_TRUE(box);
     game.run("tap " + std::to_string(box->x + 1) + " " + std::to_string(box->y + 1));
-    EXPECT_EQ(hitungpop(game, 4), 0) << "a touch on the round bubble's square corner falls through";
+    EXPECT_EQ(pressed_count(game, 4), 0) << "a touch on the round bubble's square corner falls through";
     game.run("tap " + std::to_string(box->x + box->w / 2) + " " + std::to_string(box->y + box->h / 2));
-    EXPECT_EQ(hitungpop(game, 4), 1);
+    EXPECT_EQ(pressed_count(game, 4), 1);
 }
 
 TEST(Bubble, touches_during_the_entry_sequence_do_nothing) {
@@ -154,9 +153,9 @@ TEST(Bubble, touches_during_the_entry_sequence_do_nothing) {
     game.tap("btn_pop1a_5");
     EXPECT_EQ(pops(game), 0);
     game.wait(1);
-    EXPECT_EQ(hitungpop(game, 5), 0);
+    EXPECT_EQ(pressed_count(game, 5), 0);
     game.tap("btn_pop1a_5");
-    EXPECT_EQ(hitungpop(game, 5), 1);
+    EXPECT_EQ(pressed_count(game, 5), 1);
 }
 
 TEST(Board, the_last_press_refills_once_asking_its_slot_first_where_it_has_one) {
@@ -173,7 +172,7 @@ TEST(Board, the_last_press_refills_once_asking_its_slot_first_where_it_has_one) 
         game.clear_log();
         auto bubbles = bubbles_of(n);
         for (std::size_t i = 0; i + 1 < bubbles.size(); ++i) game.tap(bubbles[i]);
-        EXPECT_EQ(hitungpop(game, n), popit::board(n).total - 1);
+        EXPECT_EQ(pressed_count(game, n), popit::board(n).total - 1);
         EXPECT_EQ(entries_of(game, popit::screen(n)), 0);
         game.tap(bubbles.back());
         EXPECT_EQ(entries_of(game, popit::screen(n)), 1) << "entered afresh at once";
@@ -185,7 +184,7 @@ TEST(Board, the_last_press_refills_once_asking_its_slot_first_where_it_has_one) 
             EXPECT_FALSE(game.object(b)->armed(Input::touch_begin)) << b << " not armed before the set-up";
         }
         game.wait(entry_ticks);
-        EXPECT_EQ(hitungpop(game, n), 0) << "the set-up counts from 0 again";
+        EXPECT_EQ(pressed_count(game, n), 0) << "the set-up counts from 0 again";
         for (const std::string& b : bubbles) EXPECT_TRUE(game.object(b)->armed(Input::touch_begin)) << b;
         for (auto& e : game.events("ad")) {
             if (e["call"].get<std::string>().starts_with("interstitial.")) {
@@ -202,7 +201,7 @@ TEST(Board, refills_the_same_way_when_no_ad_has_loaded) {
     for (const std::string& b : bubbles_of(3)) game.tap(b);
     EXPECT_EQ(entries_of(game, "pop3"), 2);
     game.wait(entry_ticks);
-    EXPECT_EQ(hitungpop(game, 3), 0);
+    EXPECT_EQ(pressed_count(game, 3), 0);
 }
 
 TEST(Board, two_fingers_on_the_last_two_bubbles_refill_it_once) {
@@ -216,7 +215,7 @@ TEST(Board, two_fingers_on_the_last_two_bubbles_refill_it_once) {
     EXPECT_EQ(pops(game), before + 2) << "each finger pops its own bubble";
     EXPECT_EQ(entries_of(game, "pop4"), 2) << "the entry from outside and exactly one refill";
     game.run("lift 1").run("lift 2").wait(entry_ticks);
-    EXPECT_EQ(hitungpop(game, 4), 0);
+    EXPECT_EQ(pressed_count(game, 4), 0);
 }
 
 TEST(Board, left_half_pressed_it_comes_back_full) {
@@ -227,10 +226,10 @@ TEST(Board, left_half_pressed_it_comes_back_full) {
     game.wait(20).tap("btn_menupi_8");
     EXPECT_EQ(game.screen(), "menupop2");
     game.wait(20).tap("btn_kepop8").wait(entry_ticks);
-    EXPECT_EQ(hitungpop(game, 8), 0);
+    EXPECT_EQ(pressed_count(game, 8), 0);
     for (const std::string& b : bubbles) EXPECT_EQ(clip(game, b)->current_frame(), 2) << b;
     game.tap(bubbles[0]);
-    EXPECT_EQ(hitungpop(game, 8), 1);
+    EXPECT_EQ(pressed_count(game, 8), 1);
 }
 
 TEST(Board, back_pops_asks_its_slot_in_its_order_and_returns_to_its_page) {
@@ -374,5 +373,5 @@ TEST(Cues, quick_presses_overlap_and_the_back_key_leaves_nothing) {
     }
     game.back_key();
     EXPECT_EQ(game.screen(), "pop1");
-    EXPECT_EQ(hitungpop(game, 1), 5);
+    EXPECT_EQ(pressed_count(game, 1), 5);
 }

@@ -57,11 +57,11 @@ TEST(ProgressFiles, a_file_holding_two_or_junk_is_not_a_completed_jigsaw) {
     Game game(Game::in(dir.path()));
     game.to_title();
     ProgressStore& p = game.root().progress();
-    EXPECT_EQ(p.indeksp(1), 2);
-    EXPECT_EQ(p.indeksp(2), 1);
-    EXPECT_EQ(p.indeksp(3), 0);
-    EXPECT_EQ(p.indeksp(4), 0);
-    EXPECT_EQ(p.indeksp(20), 1);
+    EXPECT_EQ(p.value(1), 2);
+    EXPECT_EQ(p.value(2), 1);
+    EXPECT_EQ(p.value(3), 0);
+    EXPECT_EQ(p.value(4), 0);
+    EXPECT_EQ(p.value(20), 1);
     EXPECT_EQ(game.dump()["objects"].size() > 30, true) << "a dump with damaged text is still valid JSON";
     EXPECT_EQ(read_file(dir.path() / "p4.txt"), "\xff\xfe") << "an existing file is never repaired";
 }
@@ -78,8 +78,8 @@ TEST(ProgressFiles, marking_writes_one_byte_and_survives_a_relaunch) {
     }
     Game again(Game::in(dir.path()));
     again.to_title();
-    EXPECT_EQ(again.root().progress().indeksp(4), 1);
-    EXPECT_EQ(again.root().progress().indeksp(5), 0);
+    EXPECT_EQ(again.root().progress().value(4), 1);
+    EXPECT_EQ(again.root().progress().value(5), 0);
 }
 
 TEST(ProgressFiles, a_save_that_dies_before_its_rename_leaves_the_old_content) {
@@ -93,7 +93,7 @@ TEST(ProgressFiles, a_save_that_dies_before_its_rename_leaves_the_old_content) {
     EXPECT_EQ(read_file(dir.path() / "p7.txt"), "0");
     ASSERT_EQ(traced.lines.size(), 1u);
     EXPECT_NE(traced.lines[0].find("p7.txt"), std::string::npos);
-    EXPECT_EQ(store.indeksp(7), 1) << "memory keeps the win for this run";
+    EXPECT_EQ(store.value(7), 1) << "memory keeps the win for this run";
     storage.die_before_rename(false);
     store.mark(7);
     EXPECT_EQ(read_file(dir.path() / "p7.txt"), "1");
@@ -118,7 +118,7 @@ TEST(ProgressFiles, storage_that_fails_never_stops_the_game) {
         game.to_title();
         EXPECT_EQ(game.screen(), "awal");
         game.root().progress().mark(5);
-        EXPECT_EQ(game.root().progress().indeksp(5), 1);
+        EXPECT_EQ(game.root().progress().value(5), 1);
         bool named = false;
         for (auto& t : game.traces()) named |= t.rfind("p5.txt: cannot", 0) == 0;
         // Root ignores permissions, so the read-only case may succeed; the others cannot.
@@ -167,7 +167,7 @@ TEST(ProgressFiles, a_pipe_in_place_of_a_file_is_passed_over_and_left_alone) {
     Game game(Game::in(dir.path()));
     game.to_title();
     game.root().progress().mark(4);
-    EXPECT_EQ(game.root().progress().indeksp(4), 1) << "memory keeps the win for this run";
+    EXPECT_EQ(game.root().progress().value(4), 1) << "memory keeps the win for this run";
     auto traces = game.traces();
     EXPECT_NE(std::find(traces.begin(), traces.end(), "p4.txt: cannot load: not a regular file"), traces.end());
     EXPECT_NE(std::find(traces.begin(), traces.end(), "p4.txt: cannot save: not a regular file"), traces.end());

@@ -66,7 +66,7 @@ void place(Game& game, int k, int settle = pop_in_ticks) {
 // Every piece to its place, in the order the level shows them.
 void win(Game& game, int n) {
     if (n <= 2) {
-        int first = state(game)["indipuzzle_" + str(n)];
+        int first = state(game)["first_piece"];
         place(game, first);
         place(game, 3 - first);
     } else {
@@ -83,8 +83,8 @@ TEST(SlotPuzzle, a_sequential_level_is_played_to_its_win_with_a_miss_on_the_way)
     for (const char* hidden : {"pc2", "pc3", "pc4", "efek_menang", "btnnextcp_3"})
         EXPECT_FALSE(object(game, hidden).visible) << hidden;
     double start_x = object(game, "pc1").x, start_y = object(game, "pc1").y;
-    EXPECT_EQ(state(game)["awalpc1x_3"], start_x);
-    EXPECT_EQ(state(game)["awalpc1y_3"], start_y);
+    EXPECT_EQ(state(game)["start"][0][0], start_x);
+    EXPECT_EQ(state(game)["start"][0][1], start_y);
     game.clear_log();
 
     // Lifted, it follows the finger with its anchor under it; dropped far off, it jumps back.
@@ -95,7 +95,7 @@ TEST(SlotPuzzle, a_sequential_level_is_played_to_its_win_with_a_miss_on_the_way)
     EXPECT_EQ(object(game, "pc1").x, start_x);
     EXPECT_EQ(object(game, "pc1").y, start_y);
     EXPECT_EQ(sounds(game), (std::vector<std::string>{"s_balon", "tidako"}));
-    EXPECT_EQ(state(game)["indibenar_3"], 0);
+    EXPECT_EQ(state(game)["placed_count"], 0);
 
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE(k);
@@ -104,7 +104,7 @@ TEST(SlotPuzzle, a_sequential_level_is_played_to_its_win_with_a_miss_on_the_way)
         EXPECT_EQ(object(game, "pc" + str(k)).x, object(game, "tempatpc" + str(k)).x);
         EXPECT_EQ(object(game, "pc" + str(k)).y, object(game, "tempatpc" + str(k)).y);
         EXPECT_TRUE(object(game, "pc" + str(k)).armed_inputs().empty());
-        EXPECT_EQ(state(game)["indibenar_3"], k);
+        EXPECT_EQ(state(game)["placed_count"], k);
         if (k < 4) {
             EXPECT_EQ(sounds(game), (std::vector<std::string>{"s_balon", "pecahan"}));
             EXPECT_TRUE(object(game, "pc" + str(k + 1)).visible) << "the next piece pops in";
@@ -129,7 +129,7 @@ TEST(SlotPuzzle, the_random_levels_draw_either_piece_first_and_show_both_at_the_
             SCOPED_TRACE("level " + str(n) + " seed " + str(static_cast<int>(seed)));
             Game game = seeded(seed);
             enter(game, n);
-            int first = state(game)["indipuzzle_" + str(n)];
+            int first = state(game)["first_piece"];
             int other = 3 - first;
             firsts.insert(first);
             DisplayObject& a = object(game, "pc" + str(first));
@@ -138,12 +138,11 @@ TEST(SlotPuzzle, the_random_levels_draw_either_piece_first_and_show_both_at_the_
             EXPECT_FALSE(b.visible);
             EXPECT_EQ(a.x, appearance_x);
             EXPECT_EQ(a.y, appearance_y);
-            std::string suffix = n == 1 ? "" : "_" + str(n);
             // The start positions are read after the draw.
-            EXPECT_EQ(state(game)["awalpc" + str(first) + "x" + suffix], appearance_x);
+            EXPECT_EQ(state(game)["start"][first - 1][0], appearance_x);
             double own_x = b.x, own_y = b.y;
             EXPECT_NE(own_x, appearance_x);
-            EXPECT_EQ(state(game)["awalpc" + str(other) + "x" + suffix], own_x);
+            EXPECT_EQ(state(game)["start"][other - 1][0], own_x);
 
             // A miss with the first piece brings it back to the appearance point.
             drop_at(game, first, 60, 440);
@@ -154,7 +153,7 @@ TEST(SlotPuzzle, the_random_levels_draw_either_piece_first_and_show_both_at_the_
             EXPECT_TRUE(b.visible);
             EXPECT_EQ(b.x, appearance_x) << "the second piece shows at the appearance point too";
             EXPECT_EQ(b.y, appearance_y);
-            EXPECT_EQ(state(game)["indibenar_" + str(n)], 1);
+            EXPECT_EQ(state(game)["placed_count"], 1);
 
             // ...but a miss sends it to its own layout position.
             game.clear_log();
@@ -164,7 +163,7 @@ TEST(SlotPuzzle, the_random_levels_draw_either_piece_first_and_show_both_at_the_
             EXPECT_EQ(sounds(game), (std::vector<std::string>{"s_balon", "tidako"}));
 
             place(game, other);
-            EXPECT_EQ(state(game)["indibenar_" + str(n)], 2);
+            EXPECT_EQ(state(game)["placed_count"], 2);
             EXPECT_TRUE(object(game, "btnnextcp_" + str(n)).visible);
             EXPECT_NEAR(object(game, "pc1").width(), 204.4, 1e-6);
             EXPECT_NEAR(object(game, "pc1").height(), 147.65, 1e-6);
@@ -186,7 +185,7 @@ TEST(SlotPuzzle, the_draw_comes_from_the_platform_so_a_seed_replays_it) {
         for (int run = 0; run < 2; ++run) {
             Game game = seeded(seed);
             enter(game, 1);
-            EXPECT_EQ(state(game)["indipuzzle_1"], expected);
+            EXPECT_EQ(state(game)["first_piece"], expected);
         }
     }
 }
@@ -232,8 +231,8 @@ TEST(SlotPuzzle, a_piece_whose_transparent_corner_lies_over_its_place_misses) {
     EXPECT_TRUE(boxes_overlap(piece, spot)) << "the boxes overlap; the shape does not cover the place";
     game.run("release");
     EXPECT_EQ(sounds(game), (std::vector<std::string>{"s_balon", "tidako"}));
-    EXPECT_EQ(state(game)["indibenar_3"], 0);
-    EXPECT_EQ(piece.x, state(game)["awalpc1x_3"]);
+    EXPECT_EQ(state(game)["placed_count"], 0);
+    EXPECT_EQ(piece.x, state(game)["start"][0][0]);
 }
 
 TEST(SlotPuzzle, a_placed_piece_ignores_presses_and_releases) {
@@ -241,7 +240,7 @@ TEST(SlotPuzzle, a_placed_piece_ignores_presses_and_releases) {
         SCOPED_TRACE(n);
         Game game;
         enter(game, n);
-        int k = n == 1 ? static_cast<int>(state(game)["indipuzzle_1"]) : 1;
+        int k = n == 1 ? static_cast<int>(state(game)["first_piece"]) : 1;
         place(game, k);
         DisplayObject& p = object(game, "pc" + str(k));
         double x = p.x, y = p.y;
@@ -251,7 +250,7 @@ TEST(SlotPuzzle, a_placed_piece_ignores_presses_and_releases) {
         EXPECT_EQ(p.x, x);
         EXPECT_EQ(p.y, y);
         EXPECT_TRUE(sounds(game).empty());
-        EXPECT_EQ(state(game)["indibenar_" + str(n)], 1) << "the count never passes a piece's snap";
+        EXPECT_EQ(state(game)["placed_count"], 1) << "the count never passes a piece's snap";
     }
 }
 
@@ -273,7 +272,7 @@ TEST(SlotPuzzle, a_release_on_a_shown_piece_not_dragged_is_a_drop_where_it_stand
     game.clear_log();
     game.run("release " + std::to_string(spot.x) + " " + std::to_string(spot.y));
     EXPECT_EQ(sounds(game), std::vector<std::string>{"pecahan"});
-    EXPECT_EQ(state(game)["indibenar_4"], 1);
+    EXPECT_EQ(state(game)["placed_count"], 1);
 }
 
 TEST(SlotPuzzle, a_finger_lifted_off_the_dragged_piece_still_drops_it) {
@@ -302,13 +301,13 @@ TEST(SlotPuzzle, a_finger_lifted_off_the_dragged_piece_still_drops_it) {
     for (std::uint64_t seed = 1; seed <= 8; ++seed) {
         Game g = seeded(seed);
         enter(g, 1);
-        if (state(g)["indipuzzle_1"] != 2) continue;
+        if (state(g)["first_piece"] != 2) continue;
         place(g, 2);
         DisplayObject& top = object(g, "pc2");
         g.clear_log();
         g.run("press pc1").run("move " + std::to_string(top.x) + " " + std::to_string(top.y)).run("release");
         EXPECT_EQ(g.app().stage().dragged(), nullptr);
-        EXPECT_EQ(object(g, "pc1").x, state(g)["awalpc1x"]);
+        EXPECT_EQ(object(g, "pc1").x, state(g)["start"][0][0]);
         EXPECT_EQ(sounds(g), (std::vector<std::string>{"s_balon", "tidako"}));
         return;
     }
@@ -337,7 +336,7 @@ TEST(SlotPuzzle, next_and_back_ask_their_slot_when_the_level_has_one) {
             EXPECT_EQ(game.screen(), next);
             EXPECT_EQ(shows(game), has_slot ? 1 : 0);
             if (next == "cp4") {
-                EXPECT_EQ(state(game)["indibenar_4"], 0) << "level 4 starts afresh";
+                EXPECT_EQ(state(game)["placed_count"], 0) << "level 4 starts afresh";
             }
         }
         {
@@ -364,8 +363,8 @@ TEST(SlotPuzzle, leaving_by_back_and_coming_again_starts_at_level_1_with_a_new_d
         game.touch("btn_mulaipuzzle").run("lift 1");
         EXPECT_EQ(game.screen(), "cp1");
         game.wait(pop_in_ticks);
-        EXPECT_EQ(state(game)["indibenar_1"], 0);
-        int first = state(game)["indipuzzle_1"];
+        EXPECT_EQ(state(game)["placed_count"], 0);
+        int first = state(game)["first_piece"];
         firsts.insert(first);
         EXPECT_TRUE(object(game, "pc" + str(first)).visible);
         EXPECT_FALSE(object(game, "pc" + str(3 - first)).visible);
@@ -392,7 +391,7 @@ TEST(SlotPuzzle, every_level_can_be_won_by_placing_its_pieces) {
         game.app().scene().show_screen("cp" + str(n));
         game.wait(pop_in_ticks);
         win(game, n);
-        EXPECT_EQ(state(game)["indibenar_" + str(n)], slot_level(n).pieces);
+        EXPECT_EQ(state(game)["placed_count"], slot_level(n).pieces);
         EXPECT_TRUE(object(game, "btnnextcp_" + str(n)).visible);
     }
 }

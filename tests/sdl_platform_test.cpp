@@ -140,7 +140,7 @@ TEST(SdlStorage, without_private_storage_progress_lives_in_memory_and_nothing_is
         for (int t = 0; t < 68; ++t) app.tick();
         ASSERT_EQ(app.scene().label(), "awal");
         app.game()->progress().mark(5);
-        EXPECT_EQ(app.game()->progress().indeksp(5), 1);
+        EXPECT_EQ(app.game()->progress().value(5), 1);
         EXPECT_EQ(platform.storage().read("p5.txt"), "1");
         EXPECT_EQ(platform.storage().read("p6.txt"), "0") << "created at launch, in memory";
         std::string err = testing::internal::GetCapturedStderr();

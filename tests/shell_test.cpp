@@ -14,7 +14,7 @@ using test::read_file;
 
 namespace {
 
-std::vector<std::string> sudah_ada_traces(const Game& game) {
+std::vector<std::string> already_there_traces(const Game& game) {
     std::vector<std::string> out;
     for (auto& t : game.traces())
         if (t.find("sudah ada") != std::string::npos) out.push_back(t);
@@ -28,11 +28,11 @@ TEST(Launch, first_launch_creates_thirty_zero_files_then_later_launches_leave_th
     {
         Game game(Game::in(dir.path()));
         game.to_title();
-        EXPECT_TRUE(sudah_ada_traces(game).empty());
+        EXPECT_TRUE(already_there_traces(game).empty());
         EXPECT_EQ(game.events("save").size(), 30u);
         for (int n = 1; n <= 30; ++n) {
             EXPECT_EQ(read_file(dir.path() / ("p" + std::to_string(n) + ".txt")), "0") << n;
-            EXPECT_EQ(game.root().progress().indeksp(n), 0);
+            EXPECT_EQ(game.root().progress().value(n), 0);
         }
         EXPECT_EQ(game.traces(), (std::vector<std::string>{"setup", "Ads not supported on this platform", "createAdView"}));
     }
@@ -43,12 +43,12 @@ TEST(Launch, first_launch_creates_thirty_zero_files_then_later_launches_leave_th
     std::vector<std::string> expected;
     for (int n = 1; n <= 30; ++n)
         if (n != 9) expected.push_back("data p" + std::to_string(n) + " sudah ada");
-    EXPECT_EQ(sudah_ada_traces(again), expected);
+    EXPECT_EQ(already_there_traces(again), expected);
     ASSERT_EQ(again.events("save").size(), 1u) << "only the deleted file is written again";
     EXPECT_EQ(again.events("save")[0]["file"], "p9.txt");
     EXPECT_EQ(read_file(dir.path() / "p4.txt"), "1");
-    EXPECT_EQ(again.root().progress().indeksp(4), 1);
-    EXPECT_EQ(again.root().progress().indeksp(9), 0);
+    EXPECT_EQ(again.root().progress().value(4), 1);
+    EXPECT_EQ(again.root().progress().value(9), 0);
 }
 
 TEST(Launch, intro_plays_68_ticks_with_nothing_armed) {
@@ -86,7 +86,7 @@ TEST(Title, every_entry_reloads_slots_restarts_the_pop_in_and_asks_a_banner) {
     EXPECT_EQ(game.screen(), "awal");
     EXPECT_EQ(game.events("screen").back()["via"], "play");
     EXPECT_EQ(game.object("btn_playmain")->scale_x, 0) << "the pop-in starts again from nothing";
-    EXPECT_EQ(game.root().progress().indeksp(2), 1);
+    EXPECT_EQ(game.root().progress().value(2), 1);
     EXPECT_EQ(game.traces(), std::vector<std::string>{"createAdView"});
 }
 
@@ -149,7 +149,7 @@ TEST(ExitScreen, promotions_open_their_store_pages_and_home_stops_sounds) {
     EXPECT_EQ(game.screen(), "iklannya");
     EXPECT_TRUE(game.events("sound").empty()) << "the exit screen plays no sound of its own";
 
-    game.root().suaramenang1();
+    game.root().play(SoundCue::fanfare);
     game.clear_log();
     game.tap("btn_kembalimain");
     ASSERT_FALSE(game.events("stop_sounds").empty());
@@ -161,26 +161,26 @@ TEST(ExitScreen, promotions_open_their_store_pages_and_home_stops_sounds) {
 TEST(ExitScreen, exit_quits_at_once_even_while_a_sound_plays) {
     Game game;
     game.to_title().tap("btn_keluar1").tap("promosi2");
-    game.root().suara_anak();
+    game.root().play(SoundCue::cheer);
     game.tap("btn_exitsekali");
     ASSERT_EQ(game.events("quit").size(), 1u);
     EXPECT_TRUE(game.events("stop_sounds").empty()) << "no question, no fade: it just quits";
     EXPECT_TRUE(game.platform().quit_requested());
 }
 
-TEST(SoundCues, each_cue_plays_its_asset_once_and_the_snap_is_soft) {
+TEST(SoundCues, each_start_takes_a_fresh_channel_so_overlapping_cues_all_sound) {
     Game game;
     game.to_title();
-    RootScene& root = game.root();
-    for (auto cue : {&RootScene::suarapopit, &RootScene::suarabalon, &RootScene::suarapecahan, &RootScene::suarasalah,
-                     &RootScene::suarabenarpuzzle, &RootScene::suaramenang1, &RootScene::suara_anak,
-                     &RootScene::suarabalon_letus})
-        (root.*cue)();
-    std::vector<std::pair<std::string, float>> heard;
-    for (auto& e : game.events("sound")) heard.emplace_back(e["asset"], e["volume"]);
-    EXPECT_EQ(heard, (std::vector<std::pair<std::string, float>>{{"s_popit", 1.0f}, {"s_balon", 1.0f},
-                                                                 {"pecahan", 1.0f}, {"tidako", 1.0f},
-                                                                 {"suara4", 0.2f}, {"s_menang", 1.0f},
-                                                                 {"suaraanak", 1.0f}, {"s_balonletus", 1.0f}}));
-    for (auto& e : game.events("sound")) EXPECT_TRUE(e["heard"]) << e["asset"];
+    game.clear_log();
+    // Five fingers on five bubbles in one tick: five pops at once, none cut short.
+    for (int i = 0; i < 5; ++i) game.root().play(SoundCue::pop);
+    game.root().play(SoundCue::snap);
+    auto sounds = game.events("sound");
+    ASSERT_EQ(sounds.size(), 6u);
+    for (auto& e : sounds) EXPECT_TRUE(e["heard"]) << e["asset"];
+    EXPECT_EQ(game.platform().channels_held(), 6u);
+    game.root().stop_all_sounds();
+    game.wait(1);
+    game.root().play(SoundCue::pop);
+    EXPECT_EQ(game.platform().channels_held(), 1u) << "stopped cues free their channels";
 }

@@ -29,7 +29,7 @@ void AdService::setup() {
     }
     m_extension.setup(AdPlatform::admob);
     m_extension.listen(0, AdNote::initialised, "initialisedHandler", [this](const AdNotification&) {
-        initialisedHandler();
+        on_initialised();
     });
     // The configuration goes in with the initialisation call, before any request
     // can be made: no ad is ever asked for without it.
@@ -37,12 +37,12 @@ void AdService::setup() {
     m_extension.initialise();
 }
 
-void AdService::initialisedHandler() {
+void AdService::on_initialised() {
     m_trace("setup complete");
     m_setup_complete = true;
 }
 
-void AdService::createAdView() {
+void AdService::create_banner() {
     m_trace("createAdView");
     m_wish_shown = true;  // the title shows its banner
     if (!m_extension.is_supported() || !m_setup_complete) return;
@@ -59,19 +59,19 @@ void AdService::view_handed_over(AdId view) {
     }
     // Never two banners: the one replaced would stay on screen beyond the reach
     // of hide, over screens that must show none.
-    if (m_ad_view != 0 && m_ad_view != view) {
-        m_extension.banner_hide(m_ad_view);
-        m_extension.unlisten_all(m_ad_view);
-        m_extension.banner_release(m_ad_view);
+    if (m_banner != 0 && m_banner != view) {
+        m_extension.banner_hide(m_banner);
+        m_extension.unlisten_all(m_banner);
+        m_extension.banner_release(m_banner);
     }
-    m_ad_view = view;
-    m_extension.banner_set_ad_unit_id(view, adUnitId);
+    m_banner = view;
+    m_extension.banner_set_ad_unit_id(view, banner_unit_id);
     m_extension.banner_set_size(view, AdSize::banner);
     m_extension.banner_set_placement(view, HAlign::centre, VAlign::top);
     m_extension.listen(view, AdNote::banner_loaded, "adView_loadedHandler",
-                       [this](const AdNotification&) { adView_loadedHandler(); });
+                       [this](const AdNotification&) { on_banner_loaded(); });
     m_extension.listen(view, AdNote::banner_error, "adView_errorHandler",
-                       [this](const AdNotification& n) { adView_errorHandler(n.code); });
+                       [this](const AdNotification& n) { on_banner_error(n.code); });
     m_extension.banner_load(view, AdRequest{});
     // Handed over after the child left the title: it waits hidden for a screen that shows it.
     if (m_wish_shown)
@@ -80,20 +80,20 @@ void AdService::view_handed_over(AdId view) {
         m_extension.banner_hide(view);
 }
 
-bool AdService::banner_reachable() { return m_extension.is_supported() && m_setup_complete && m_ad_view != 0; }
+bool AdService::banner_reachable() { return m_extension.is_supported() && m_setup_complete && m_banner != 0; }
 
-void AdService::createAdViewhide() {
+void AdService::hide_banner() {
     m_wish_shown = false;
-    if (banner_reachable()) m_extension.banner_hide(m_ad_view);
+    if (banner_reachable()) m_extension.banner_hide(m_banner);
 }
 
-void AdService::bannershow() {
+void AdService::show_banner() {
     m_wish_shown = true;
-    if (banner_reachable()) m_extension.banner_show(m_ad_view);
+    if (banner_reachable()) m_extension.banner_show(m_banner);
 }
 
-void AdService::adView_loadedHandler() { m_trace("adView_loadedHandler"); }
+void AdService::on_banner_loaded() { m_trace("adView_loadedHandler"); }
 
-void AdService::adView_errorHandler(int code) { m_trace("adView_errorHandler: " + std::to_string(code)); }
+void AdService::on_banner_error(int code) { m_trace("adView_errorHandler: " + std::to_string(code)); }
 
 }  // namespace popjoy

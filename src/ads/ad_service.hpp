@@ -21,28 +21,30 @@ public:
 
     AdService(AdExtension& extension, Trace trace, AdSettings settings);
 
-    // The 19th position of the start-up: clears the flag, builds `config`, runs `setup`.
+    // The start-up's ad set-up: clears the flag, builds the child-directed
+    // configuration, and starts the service's set-up with it.
     void setup_action();
     void setup();
-    void initialisedHandler();
-    void createAdView();
-    void createAdViewhide();
-    void bannershow();
-    void adView_loadedHandler();
-    void adView_errorHandler(int code);
+    // The title's banner: a new one is asked for, shown once handed over.
+    void create_banner();
+    void hide_banner();
+    void show_banner();
 
-    bool setupComplete() const { return m_setup_complete; }
+    bool setup_complete() const { return m_setup_complete; }
     bool supported() { return m_extension.is_supported(); }
     AdExtension& extension() { return m_extension; }
     const RequestConfiguration& config() const { return m_config; }
-    AdId adView() const { return m_ad_view; }
+    AdId banner() const { return m_banner; }
     bool banner_wished() const { return m_wish_shown; }
     const AdSettings& settings() const { return m_settings; }
     void trace(const std::string& text) { m_trace(text); }
 
-    std::string adUnitId;  // the banner's unit, assigned at each title entry
+    std::string banner_unit_id;  // assigned at each title entry
 
 private:
+    void on_initialised();
+    void on_banner_loaded();
+    void on_banner_error(int code);
     void view_handed_over(AdId view);
     bool banner_reachable();
 
@@ -51,7 +53,7 @@ private:
     AdSettings m_settings;
     bool m_setup_complete = false;
     RequestConfiguration m_config;
-    AdId m_ad_view = 0;  // `_adView`
+    AdId m_banner = 0;
     // What the screen now shown asked of the banner, with or without one to take
     // it: a view handed over late must not show on a screen that wants none.
     bool m_wish_shown = false;

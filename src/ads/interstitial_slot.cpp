@@ -4,28 +4,28 @@
 
 namespace popjoy {
 
-IklanIntersitial72::IklanIntersitial72(AdService& ads) : m_ads(ads) {
+InterstitialSlot::InterstitialSlot(AdService& ads) : m_ads(ads) {
     set_frames({Frame{}});
     on_frame(1, [this] { first_position(); });
 }
 
-IklanIntersitial72::~IklanIntersitial72() {
+InterstitialSlot::~InterstitialSlot() {
     // The slot goes with its screen; its ad's notifications must not reach it.
     if (m_interstitial) m_ads.extension().unlisten_all(m_interstitial);
 }
 
-void IklanIntersitial72::first_position() {
-    interstitialUnitId = m_ads.settings().interstitial_unit;
-    createInterstitial();
+void InterstitialSlot::first_position() {
+    unit_id = m_ads.settings().interstitial_unit;
+    create_interstitial();
 }
 
-void IklanIntersitial72::createInterstitial() {
+void InterstitialSlot::create_interstitial() {
     m_ads.trace("createInterstitial");
-    if (!m_ads.supported() || !m_ads.setupComplete()) return;
+    if (!m_ads.supported() || !m_ads.setup_complete()) return;
     AdExtension& ext = m_ads.extension();
     m_interstitial = ext.create_interstitial(name);
     if (!m_interstitial) return;
-    ext.interstitial_set_ad_unit_id(m_interstitial, interstitialUnitId);
+    ext.interstitial_set_ad_unit_id(m_interstitial, unit_id);
     ext.listen(m_interstitial, AdNote::interstitial_loaded, "loadedHandler", [](const AdNotification&) {});
     AdService* ads = &m_ads;
     ext.listen(m_interstitial, AdNote::interstitial_error, "errorHandler",
@@ -33,8 +33,8 @@ void IklanIntersitial72::createInterstitial() {
     ext.interstitial_load(m_interstitial, AdRequest{});
 }
 
-void IklanIntersitial72::munculintersitial() {
-    if (!m_ads.supported() || !m_ads.setupComplete() || !m_interstitial) return;
+void InterstitialSlot::show_if_loaded() {
+    if (!m_ads.supported() || !m_ads.setup_complete() || !m_interstitial) return;
     AdExtension& ext = m_ads.extension();
     // The app carries on beneath the ad: nothing to do on any of these.
     ext.listen(m_interstitial, AdNote::interstitial_shown, "showHandler", [](const AdNotification&) {});

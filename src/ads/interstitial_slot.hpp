@@ -11,18 +11,20 @@ namespace popjoy {
 
 class AdService;
 
-class IklanIntersitial72 final : public Clip {
+class InterstitialSlot final : public Clip {
 public:
     static constexpr const char* symbol_name = "iklanintersitial_72";
 
-    explicit IklanIntersitial72(AdService& ads);
-    ~IklanIntersitial72() override;
+    explicit InterstitialSlot(AdService& ads);
+    ~InterstitialSlot() override;
 
-    void createInterstitial();
-    void munculintersitial();
+    // Creates this visit's ad and starts loading it.
+    void create_interstitial();
+    // Shows the ad if it has loaded by now; otherwise nothing happens.
+    void show_if_loaded();
 
     AdId interstitial() const { return m_interstitial; }
-    std::string interstitialUnitId;
+    std::string unit_id;
 
 private:
     void first_position();

@@ -1,6 +1,5 @@
 #include "effects/win_effects.hpp"
 
-#include "shell/root_scene.hpp"
 
 namespace popjoy {
 
@@ -11,7 +10,7 @@ namespace popjoy {
 // press and release within one tick  -> parked before any tick tests it: nothing bursts
 // Sprites burst only in frame ticks, when their box overlaps the probe's.
 
-WinEffect::WinEffect(RootScene& root, const WinEffectRow& row) : m_root(root), m_row(row) {
+WinEffect::WinEffect(ModeContext& game, const WinEffectRow& row) : m_game(game), m_row(row) {
     on_frame(1, [this] { idle(); });
     on_frame(2, [this] { run(); });
 }
@@ -19,28 +18,28 @@ WinEffect::WinEffect(RootScene& root, const WinEffectRow& row) : m_root(root), m
 void WinEffect::idle() {
     stop();
     // An idle effect takes no touches, even when shown.
-    if (DisplayObject* area = part(bidangsentuh)) area->visible = false;
+    if (DisplayObject* area = part(touch_area_part)) area->visible = false;
 }
 
 void WinEffect::run() {
     // A second start begins afresh rather than leaving the first run's sprites frozen.
-    for (auto& list : m_banyak) {
+    for (auto& list : m_sprites) {
         for (Handle<>& sprite : list)
             if (DisplayObject* s = sprite.get(); s && s->parent() == this) remove_child(s);
         list.clear();
     }
     gravity = m_row.gravity;
-    randomChance = m_row.randomChance;
+    spawn_chance = m_row.spawn_chance;
     // The first list runs first in every tick.
     for (int kind = 0; kind < 2; ++kind)
-        arm(Input::frame, std::string(m_row.jalan[static_cast<std::size_t>(kind)]),
-            [this, kind](const Event& e) { jalan(kind, e); });
-    arm(Input::press, std::string(m_row.kehancur), [this](const Event& e) { kehancur(e); });
-    arm(Input::release, std::string(m_row.kehancur_atas), [this](const Event&) { rearm(); });
-    arm(Input::move, std::string(m_row.kehancur_gerak), [this](const Event&) { park(); });
+        arm(Input::frame, std::string(m_row.tick_handler[static_cast<std::size_t>(kind)]),
+            [this, kind](const Event& e) { step_sprites(kind, e); });
+    arm(Input::press, std::string(m_row.press_handler), [this](const Event& e) { place_probe(e); });
+    arm(Input::release, std::string(m_row.release_handler), [this](const Event&) { rearm(); });
+    arm(Input::move, std::string(m_row.move_handler), [this](const Event&) { park(); });
     // The touch area is hit but never drawn: the effect hears a finger anywhere on it
     // without blending a screen-sized layer every frame.
-    if (DisplayObject* area = part(bidangsentuh)) {
+    if (DisplayObject* area = part(touch_area_part)) {
         area->alpha = 0;
         area->visible = true;
     }
@@ -50,19 +49,19 @@ void WinEffect::run() {
         Handle<WinEffect> self = s->handle(this);
         Container& top = s->root();
         std::string suffix = "_" + std::to_string(id());
-        std::string atas = std::string(m_row.kehancur_atas) + suffix;
-        std::string gerak = std::string(m_row.kehancur_gerak) + suffix;
-        top.arm(Input::release, atas, [self, &top, atas](const Event&) {
+        std::string release = std::string(m_row.release_handler) + suffix;
+        std::string move = std::string(m_row.move_handler) + suffix;
+        top.arm(Input::release, release, [self, &top, release](const Event&) {
             if (WinEffect* effect = self.get())
                 effect->rearm();
             else
-                top.disarm(Input::release, atas);
+                top.disarm(Input::release, release);
         });
-        top.arm(Input::move, gerak, [self, &top, gerak](const Event&) {
+        top.arm(Input::move, move, [self, &top, move](const Event&) {
             if (WinEffect* effect = self.get())
                 effect->park();
             else
-                top.disarm(Input::move, gerak);
+                top.disarm(Input::move, move);
         });
     }
     m_running = true;
@@ -72,8 +71,8 @@ void WinEffect::drop_root_listeners() {
     Stage* s = stage();
     if (!s || !m_running) return;
     std::string suffix = "_" + std::to_string(id());
-    s->root().disarm(Input::release, std::string(m_row.kehancur_atas) + suffix);
-    s->root().disarm(Input::move, std::string(m_row.kehancur_gerak) + suffix);
+    s->root().disarm(Input::release, std::string(m_row.release_handler) + suffix);
+    s->root().disarm(Input::move, std::string(m_row.move_handler) + suffix);
 }
 
 void WinEffect::detached() {
@@ -82,19 +81,18 @@ void WinEffect::detached() {
     Clip::detached();
 }
 
-void WinEffect::jalan(int kind, const Event& tick) {
+void WinEffect::step_sprites(int kind, const Event& tick) {
     auto k = static_cast<std::size_t>(kind);
-    std::vector<Handle<>>& list = m_banyak[k];
-    Platform& platform = m_root.platform();
-    if (platform.random() < randomChance) {
-        auto sprite = m_root.assets().create(std::string(m_row.sprite[k]), art_scale);
+    std::vector<Handle<>>& list = m_sprites[k];
+    if (m_game.random() < spawn_chance) {
+        auto sprite = m_game.assets().create(std::string(m_row.sprite[k]), art_scale);
         sprite->name = m_row.kind[k];
-        sprite->x = m_row.APPLE_SPAWN_START_X + platform.random() * m_row.APPLE_SPAWN_END_X;
-        sprite->y = m_row.APPLE_START_Y;
+        sprite->x = m_row.spawn_x + m_game.random() * m_row.spawn_x_span;
+        sprite->y = m_row.spawn_y;
         list.push_back(stage()->handle(add_child(std::move(sprite))));
     }
-    DisplayObject* batas = part(m_row.batas);
-    DisplayObject* probe = part(bulatkecil);
+    DisplayObject* boundary = part(m_row.boundary);
+    DisplayObject* probe = part(probe_part);
     // From the last to the first: removing the current sprite leaves those still
     // to be visited where they were.
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
@@ -105,13 +103,13 @@ void WinEffect::jalan(int kind, const Event& tick) {
             continue;
         }
         sprite->y += m_row.direction * gravity;
-        if (batas && boxes_overlap(*sprite, *batas)) {
+        if (boundary && boxes_overlap(*sprite, *boundary)) {
             remove_child(sprite);
             list.erase(at);
         } else if (probe && boxes_overlap(*sprite, *probe)) {
             remove_child(sprite);
             list.erase(at);
-            if (auto* splash = dynamic_cast<Clip*>(part(percikan))) {
+            if (auto* splash = dynamic_cast<Clip*>(part(splash_part))) {
                 Transform w = world();
                 if (w.invertible()) {
                     splash->x = (tick.stage_x - w.tx) / w.sx;
@@ -119,34 +117,34 @@ void WinEffect::jalan(int kind, const Event& tick) {
                 }
                 splash->goto_and_play(2);
             }
-            m_root.play(m_row.cue);
+            m_game.play(m_row.cue);
         }
     }
 }
 
-void WinEffect::kehancur(const Event& press) {
-    if (DisplayObject* probe = part(bulatkecil)) {
+void WinEffect::place_probe(const Event& press) {
+    if (DisplayObject* probe = part(probe_part)) {
         Transform w = world();
         if (w.invertible()) {
             probe->x = (press.stage_x - w.tx) / w.sx;
             probe->y = (press.stage_y - w.ty) / w.sy;
         }
     }
-    disarm(Input::press, std::string(m_row.kehancur));
+    disarm(Input::press, std::string(m_row.press_handler));
 }
 
 void WinEffect::park() {
-    if (DisplayObject* probe = part(bulatkecil)) probe->x = probe->y = parked;
+    if (DisplayObject* probe = part(probe_part)) probe->x = probe->y = parked;
 }
 
 void WinEffect::rearm() {
     park();
-    arm(Input::press, std::string(m_row.kehancur), [this](const Event& e) { kehancur(e); });
+    arm(Input::press, std::string(m_row.press_handler), [this](const Event& e) { place_probe(e); });
 }
 
 std::vector<DisplayObject*> WinEffect::sprites(int kind) const {
     std::vector<DisplayObject*> out;
-    for (const Handle<>& h : m_banyak[static_cast<std::size_t>(kind)])
+    for (const Handle<>& h : m_sprites[static_cast<std::size_t>(kind)])
         if (DisplayObject* s = h.get()) out.push_back(s);
     return out;
 }
@@ -155,17 +153,16 @@ nlohmann::json WinEffect::state() const {
     nlohmann::json s = {{"running", m_running}};
     if (!m_running) return s;
     s["gravity"] = gravity;
-    s["randomChance"] = randomChance;
-    for (int kind = 0; kind < 2; ++kind)
-        s[std::string(m_row.banyak[static_cast<std::size_t>(kind)])] = sprites(kind).size();
-    if (DisplayObject* probe = part(bulatkecil)) s[std::string(bulatkecil)] = {probe->x, probe->y};
+    s["spawn_chance"] = spawn_chance;
+    s["sprites"] = {sprites(0).size(), sprites(1).size()};
+    if (DisplayObject* probe = part(probe_part)) s["probe"] = {probe->x, probe->y};
     return s;
 }
 
-WinEffects::WinEffects(RootScene& root) : m_root(root) {
+void define_win_effects(ModeContext& game) {
     for (const WinEffectRow& row : win_effects)
-        m_root.assets().define_class(std::string(row.symbol),
-                                     [this, &row] { return std::make_unique<WinEffect>(m_root, row); });
+        game.assets().define_class(std::string(row.symbol),
+                                   [&game, &row] { return std::make_unique<WinEffect>(game, row); });
 }
 
 }  // namespace popjoy

@@ -1,6 +1,6 @@
 #pragma once
-// The win celebrations both puzzle modes share: falling paper (efekmenang1)
-// and rising balloons (efekmenang2), clip classes the layout places by name.
+// The win celebrations both puzzle modes share: falling paper and rising
+// balloons, clip classes the layout places by symbol name.
 //
 // How a screen uses one:
 //   - place an instance of the symbol on the screen's layout, e.g.
@@ -21,52 +21,49 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/stage.hpp"
-#include "shell/sound_cues.hpp"
+#include "context/mode_context.hpp"
 
 namespace popjoy {
 
-class RootScene;
-
-// One row per effect class: names and constants, everything else is shared.
+// One row per effect class: the names its layout and handlers go by, and its
+// constants; everything else is shared.
 struct WinEffectRow {
     std::string_view symbol;
-    std::array<std::string_view, 2> sprite;                    // picture of each kind
-    std::array<std::string_view, 2> kind;                      // a sprite's name, by kind
-    std::array<std::string_view, 2> banyak;                    // the lists of live sprites, by kind
-    std::array<std::string_view, 2> jalan;                     // frame tick handler of each list
-    std::string_view kehancur, kehancur_atas, kehancur_gerak;  // press, release, move
-    std::string_view batas;                                    // the boundary clip
-    double gravity;                                            // distance per tick
-    double direction;                                          // +1 falls, -1 rises
-    double randomChance;
-    double APPLE_START_Y, APPLE_SPAWN_START_X, APPLE_SPAWN_END_X;
-    SoundCue cue;  // at every burst
+    std::array<std::string_view, 2> sprite;         // picture of each kind
+    std::array<std::string_view, 2> kind;           // a sprite's name, by kind
+    std::array<std::string_view, 2> tick_handler;   // frame tick handler of each kind's list
+    std::string_view press_handler, release_handler, move_handler;
+    std::string_view boundary;                      // the clip whose box ends a sprite's way
+    double gravity;                                 // distance per tick
+    double direction;                               // +1 falls, -1 rises
+    double spawn_chance;                            // per tick and kind
+    double spawn_y, spawn_x, spawn_x_span;          // a sprite starts at x in [spawn_x, spawn_x + span)
+    SoundCue cue;                                   // at every burst
 };
 
 // clang-format off
 constexpr std::array<WinEffectRow, 2> win_effects = {{
-    // symbol, sprites, their names, lists, tick handlers,
+    // symbol, sprites, their names, tick handlers,
     // press, release, move handlers, boundary,
-    // gravity, direction, randomChance, APPLE_START_Y, APPLE_SPAWN_START_X, APPLE_SPAWN_END_X, cue
-    {"efekmenang1", {"fx_kertas", "fx_kertas_2"}, {"kertas", "kertas_2"}, {"kertasbanyak", "kertas_2banyak"}, {"jalankertas", "jalankertas_2"},
+    // gravity, direction, spawn chance, spawn y, spawn x, spawn x span, cue
+    {"efekmenang1", {"fx_kertas", "fx_kertas_2"}, {"kertas", "kertas_2"}, {"jalankertas", "jalankertas_2"},
      "kehancurkertas", "kehancurkertasatas", "kehancurkertasgerak", "bataskertas",
-     5, +1, 0.04, -100, 100, 820, SoundCue::suarabalon},
-    {"efekmenang2", {"fx_balon", "fx_balon_2"}, {"balon", "balon_2"}, {"balonbanyak", "balon_2banyak"}, {"jalanbalon", "jalanbalon_2"},
+     5, +1, 0.04, -100, 100, 820, SoundCue::balloon},
+    {"efekmenang2", {"fx_balon", "fx_balon_2"}, {"balon", "balon_2"}, {"jalanbalon", "jalanbalon_2"},
      "kehancurbalon", "kehancurbalonatas", "kehancurbalongerak", "batasbalon",
-     3, -1, 0.04, 600, 100, 820, SoundCue::suarabalon_letus},
+     3, -1, 0.04, 600, 100, 820, SoundCue::balloon_burst},
 }};
 // clang-format on
 
 // Children both classes have in their clip definitions.
-constexpr std::string_view bulatkecil = "bulatkecil";      // the probe
-constexpr std::string_view percikan = "percikan";          // the splash clip
-constexpr std::string_view bidangsentuh = "bidangsentuh";  // the touch area, never drawn
-constexpr double parked = 1000;                            // the probe's rest, off the sprites' path
+constexpr std::string_view probe_part = "bulatkecil";         // what a finger bursts sprites with
+constexpr std::string_view splash_part = "percikan";          // the splash clip
+constexpr std::string_view touch_area_part = "bidangsentuh";  // the touch area, never drawn
+constexpr double parked = 1000;                               // the probe's rest, off the sprites' path
 
 class WinEffect : public Clip {
 public:
-    WinEffect(RootScene& root, const WinEffectRow& row);
+    WinEffect(ModeContext& game, const WinEffectRow& row);
 
     const WinEffectRow& row() const { return m_row; }
     // Live sprites of each kind, in order of creation.
@@ -75,7 +72,7 @@ public:
 
     // Set when the effect starts running.
     double gravity = 0;
-    double randomChance = 0;
+    double spawn_chance = 0;
 
 protected:
     // Leaving the stage takes the effect's root-level listeners with it.
@@ -85,25 +82,19 @@ private:
     void idle();
     void run();
     void drop_root_listeners();
-    void jalan(int kind, const Event& tick);
-    void kehancur(const Event& press);
+    void step_sprites(int kind, const Event& tick);
+    void place_probe(const Event& press);
     void park();
     void rearm();
     DisplayObject* part(std::string_view wanted) const { return child(std::string(wanted)); }
 
-    RootScene& m_root;
+    ModeContext& m_game;
     const WinEffectRow& m_row;
-    std::array<std::vector<Handle<>>, 2> m_banyak;
+    std::array<std::vector<Handle<>>, 2> m_sprites;
     bool m_running = false;
 };
 
-class WinEffects {
-public:
-    // Defines the two clip classes; before the layout is loaded.
-    explicit WinEffects(RootScene& root);
-
-private:
-    RootScene& m_root;
-};
+// Defines the two clip classes; before the layout is loaded.
+void define_win_effects(ModeContext& game);
 
 }  // namespace popjoy

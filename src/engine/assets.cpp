@@ -34,6 +34,19 @@ void AssetLibrary::require_instances(const std::string& label, const std::vector
     }
 }
 
+void AssetLibrary::require_label_at(const std::string& label, int position) const {
+    auto it = m_layout.labels.find(label);
+    if (it == m_layout.labels.end() || it->second != position)
+        throw AssetError("assets/scene.json: /labels/" + label + ": expected position " + std::to_string(position));
+}
+
+void AssetLibrary::require_label_up_to(const std::string& label, int position) const {
+    auto it = m_layout.labels.find(label);
+    if (it == m_layout.labels.end() || it->second > position)
+        throw AssetError("assets/scene.json: /labels/" + label + ": expected a position up to " +
+                         std::to_string(position));
+}
+
 void AssetLibrary::require_sounds(const std::vector<std::string>& names) const {
     for (const std::string& name : names)
         if (!m_sounds.count(name)) throw AssetError("assets/sounds/" + name + ".wav: missing");

@@ -114,6 +114,11 @@ public:
 
     // Throws AssetError when a screen lacks an instance the code relies on.
     void require_instances(const std::string& label, const std::vector<std::string>& names) const;
+    // Throws AssetError unless the label names exactly this position.
+    void require_label_at(const std::string& label, int position) const;
+    // Throws AssetError unless the label names this position or one before it
+    // (a screen whose entry plays a short sequence before its set-up).
+    void require_label_up_to(const std::string& label, int position) const;
     // Throws AssetError when a sound the code plays is missing.
     void require_sounds(const std::vector<std::string>& names) const;
     // Positions of the stretch a label starts (up to the next label).

@@ -12,7 +12,7 @@ int shape_frame(int row, int column, int rows, int columns) {
     return band * 3 + side + 1;
 }
 
-BevelFilter efek_bevel() {
+BevelFilter piece_bevel() {
     BevelFilter f;
     f.distance = 0.5;
     f.highlight_rgb = 0xFFFFFF;
@@ -159,7 +159,7 @@ void PieceBakery::request(const std::string& picture, double density) {
     auto key = std::pair{picture, density};
     if (m_baked.count(key)) return;
     m_baked[key] = std::async(std::launch::async, [this, picture] {
-                       return bake_pieces(m_assets, picture, shapes_symbol, efek_bevel(), false);
+                       return bake_pieces(m_assets, picture, shapes_symbol, piece_bevel(), false);
                    }).share();
 }
 
@@ -171,7 +171,7 @@ BakedPieces PieceBakery::get(const std::string& picture, double density) {
         auto it = m_baked.find(key);
         if (it == m_baked.end()) {
             std::promise<BakedPieces> now;
-            now.set_value(bake_pieces(m_assets, picture, shapes_symbol, efek_bevel(), true));
+            now.set_value(bake_pieces(m_assets, picture, shapes_symbol, piece_bevel(), true));
             it = m_baked.emplace(key, now.get_future().share()).first;
         }
         baked = it->second;

@@ -25,16 +25,16 @@ constexpr const char* shapes_symbol = "keping_3x3";
 class Piece final : public Container {
 public:
     std::string kind() const override { return "piece"; }
-    double xa = 0, ya = 0;  // home, board coordinates
-    bool aktif = false;     // follows the pointer
-    bool snap = false;      // placed at home for good
+    double home_x = 0, home_y = 0;  // board coordinates
+    bool held = false;              // follows the pointer
+    bool snapped = false;           // placed at home for good
 };
 
 // The shape frame of a cell's position class on a rows x columns grid.
 int shape_frame(int row, int column, int rows, int columns);
 
 // The bevel every piece of every board carries.
-BevelFilter efek_bevel();
+BevelFilter piece_bevel();
 
 // A piece's picture, and the soft shadow it casts while it is loose.
 struct BakedPiece {

@@ -3,44 +3,43 @@
 #include <cmath>
 #include <string_view>
 
-#include "ads/interstitial_slot.hpp"
-#include "shell/root_scene.hpp"
+#include "context/names.hpp"
 
 namespace popjoy {
 
 namespace {
 
-std::string numbered(std::string_view stem, int n) { return std::string(stem) + std::to_string(n); }
 std::string picture_of(int n) { return numbered("gambar_mc2_", n); }
 
 // One row per puzzle; N counts from 1 as the screen labels do.
 struct PuzzleRow {
+    int position;                // where its set-up runs, and its label
     std::string_view back_slot;  // interstitial asked by back, "" for none
     std::string_view next_slot;  // interstitial asked by next, "" for none
     std::string_view page;       // where back returns
-    double scatter_x0, scatter_x8;  // the two pieces whose flight differs per puzzle
+    double flight_x0, flight_x8;  // the two pieces whose flight differs per puzzle
 };
 constexpr std::array<PuzzleRow, 12> puzzles = {{
-    {"mc_intersitial", "", "m_js1", -170, 390},
-    {"", "", "m_js1", -170, 390},
-    {"mc_intersitial16", "mc_intersitial16", "m_js1", -170, 390},
-    {"", "", "m_js1", -170, 390},
-    {"mc_intersitial17", "mc_intersitial17", "m_js1", -170, 390},
-    {"", "", "m_js1", -170, 390},
-    {"", "", "m_js2", 360, 390},
-    {"mc_intersitial18", "mc_intersitial18", "m_js2", 360, -175},
-    {"", "", "m_js2", 360, 390},
-    {"", "", "m_js2", 360, 390},
-    {"mc_intersitial19", "mc_intersitial19", "m_js2", 360, 390},
-    {"", "", "m_js2", 360, 390},
+    {630, "mc_intersitial", "", "m_js1", -170, 390},
+    {636, "", "", "m_js1", -170, 390},
+    {643, "mc_intersitial16", "mc_intersitial16", "m_js1", -170, 390},
+    {649, "", "", "m_js1", -170, 390},
+    {655, "mc_intersitial17", "mc_intersitial17", "m_js1", -170, 390},
+    {660, "", "", "m_js1", -170, 390},
+    {666, "", "", "m_js2", 360, 390},
+    {671, "mc_intersitial18", "mc_intersitial18", "m_js2", 360, -175},
+    {676, "", "", "m_js2", 360, 390},
+    {681, "", "", "m_js2", 360, 390},
+    {686, "mc_intersitial19", "mc_intersitial19", "m_js2", 360, 390},
+    {691, "", "", "m_js2", 360, 390},
 }};
 
 // Where each piece flies on play, board coordinates; every flight starts at 0.
 // Pieces 0 and 8 take their x from the puzzle's row.
-struct ScatterRow {
+struct FlightRow {
     double x, x_seconds, y, y_seconds;
 };
-constexpr std::array<ScatterRow, pieces_per_board> scatter = {{
+constexpr std::array<FlightRow, pieces_per_board> flights = {{
     {0, 0.2, 40, 0.1},
     {-180, 0.2, 100, 0.2},
     {-190, 0.2, 50, 0.2},
@@ -58,15 +57,16 @@ constexpr double snap_distance = 10;  // a drop nearer than this snaps home
 // One row per selection page.
 struct PageRow {
     std::string_view label;
+    int position;  // where its set-up runs, and its label
     int first;  // its six puzzles from here
     std::string_view next_button, next_handler, next_to;
     std::string_view back_button, back_handler, back_to;  // "" for none
     std::string_view menu_button, menu_handler;
 };
 constexpr std::array<PageRow, 2> pages = {{
-    {"m_js1", 1, "btn_nextjigsaw1", "kenextjigsaw1", "m_js2", "", "", "", "btn_kembalimenujigsaw1",
+    {"m_js1", 619, 1, "btn_nextjigsaw1", "kenextjigsaw1", "m_js2", "", "", "", "btn_kembalimenujigsaw1",
      "kekembalimenujigsaw1"},
-    {"m_js2", 7, "btn_nextjigsaw2", "kenextjigsaw2", "m_js3", "btn_backjigsaw2", "kebackjigsaw2", "m_js1",
+    {"m_js2", 625, 7, "btn_nextjigsaw2", "kenextjigsaw2", "m_js3", "btn_backjigsaw2", "kebackjigsaw2", "m_js1",
      "btn_kembalimenujigsaw2", "kekembalimenujigsaw2"},
 }};
 
@@ -78,26 +78,28 @@ const PuzzleRow& row_of(int n) { return puzzles.at(static_cast<std::size_t>(n - 
 
 }  // namespace
 
-JigsawMode::JigsawMode(RootScene& root) : m_root(root), m_bakery(root.assets()) {}
+JigsawMode::JigsawMode(ModeContext& game) : m_game(game), m_bakery(game.assets()) {}
 
 JigsawMode::~JigsawMode() = default;
 
 void JigsawMode::bind(Scene& scene) {
     for (int page = 1; page <= 2; ++page)
-        scene.on_position(positions::m_js[static_cast<std::size_t>(page - 1)], [this, page] { setup_page(page); });
-    scene.on_position(scene.label_position(std::string(more_label)), [this] { setup_more(); });
-    for (int n = 1; n <= 12; ++n)
-        scene.on_position(positions::js[static_cast<std::size_t>(n - 1)], [this, n] { setup_puzzle(n); });
+        scene.on_position(pages[static_cast<std::size_t>(page - 1)].position, [this, page] { setup_page(page); });
+    scene.on_position(scene.label_position(std::string(more_label)), [this] { setup_more_page(); });
+    for (int n = 1; n <= 12; ++n) scene.on_position(row_of(n).position, [this, n] { setup_puzzle(n); });
 }
 
 void JigsawMode::check_assets() const {
-    AssetLibrary& assets = m_root.assets();
+    AssetLibrary& assets = m_game.assets();
     for (const PageRow& page : pages) {
+        assets.require_label_at(std::string(page.label), page.position);
         std::vector<std::string> names = {std::string(page.next_button), std::string(page.menu_button)};
         if (!page.back_button.empty()) names.emplace_back(page.back_button);
         for (int n = page.first; n < page.first + 6; ++n) names.push_back(numbered("btnjigsaw", n));
         assets.require_instances(std::string(page.label), names);
     }
+    if (!assets.layout().labels.count(std::string(more_label)))
+        throw AssetError("assets/scene.json: /labels: no screen '" + std::string(more_label) + "'");
     std::vector<std::string> more = {std::string(more_back)};
     for (int n = 1; n <= 12; ++n) more.push_back(numbered("jigsaw_selesai_", n));
     assets.require_instances(std::string(more_label), more);
@@ -106,6 +108,7 @@ void JigsawMode::check_assets() const {
                                           numbered("btn_nextplay1_", n), numbered("efek_menangjs", n),
                                           numbered("txtp_", n)};
         const PuzzleRow& row = row_of(n);
+        assets.require_label_at(numbered("js", n), row.position);
         if (!row.back_slot.empty()) names.emplace_back(row.back_slot);
         if (!row.next_slot.empty()) names.emplace_back(row.next_slot);
         assets.require_instances(numbered("js", n), names);
@@ -118,89 +121,89 @@ void JigsawMode::check_assets() const {
 
 void JigsawMode::setup_page(int number) {
     const PageRow& page = pages.at(static_cast<std::size_t>(number - 1));
-    Stage& stage = m_root.stage();
-    m_root.scene().stop();
-    m_root.suarabalon();
+    Stage& stage = m_game.stage();
+    m_game.scene().stop();
+    m_game.play(SoundCue::balloon);
     for (int n = page.first; n < page.first + 6; ++n)
-        if (auto* button = m_root.placed(numbered("btnjigsaw", n))) stage.pop_in(button, 1, 3);
-    if (auto* next = m_root.placed(std::string(page.next_button))) stage.pop_in(next, 1, 3);
+        if (auto* button = m_game.placed(numbered("btnjigsaw", n))) stage.pop_in(button, 1, 3);
+    if (auto* next = m_game.placed(std::string(page.next_button))) stage.pop_in(next, 1, 3);
     if (!page.back_button.empty())
-        if (auto* back = m_root.placed(std::string(page.back_button))) stage.pop_in(back, 1, 3);
+        if (auto* back = m_game.placed(std::string(page.back_button))) stage.pop_in(back, 1, 3);
     for (int n = page.first; n < page.first + 6; ++n)
-        if (m_root.progress().indeksp(n) == 1)
-            if (auto* button = m_root.placed<Clip>(numbered("btnjigsaw", n))) button->goto_and_stop(2);
-    m_root.arm(std::string(page.menu_button), Input::click, std::string(page.menu_handler), [this] {
-        m_root.ads().createAdViewhide();
-        m_root.stop_all_sounds();
-        m_root.show_screen("menu");
+        if (m_game.progress().value(n) == 1)
+            if (auto* button = m_game.placed<Clip>(numbered("btnjigsaw", n))) button->goto_and_stop(2);
+    m_game.arm(std::string(page.menu_button), Input::click, std::string(page.menu_handler), [this] {
+        m_game.hide_banner();
+        m_game.stop_all_sounds();
+        m_game.show_screen("menu");
     });
-    m_root.arm(std::string(page.next_button), Input::click, std::string(page.next_handler),
-               [this, to = std::string(page.next_to)] { m_root.show_screen(to); });
+    m_game.arm(std::string(page.next_button), Input::click, std::string(page.next_handler),
+               [this, to = std::string(page.next_to)] { m_game.show_screen(to); });
     if (!page.back_button.empty())
-        m_root.arm(std::string(page.back_button), Input::click, std::string(page.back_handler),
-                   [this, to = std::string(page.back_to)] { m_root.show_screen(to); });
+        m_game.arm(std::string(page.back_button), Input::click, std::string(page.back_handler),
+                   [this, to = std::string(page.back_to)] { m_game.show_screen(to); });
     for (int n = page.first; n < page.first + 6; ++n)
-        m_root.arm(numbered("btnjigsaw", n), Input::click, numbered("kebtnjigsaw", n),
-                   [this, n] { m_root.show_screen(numbered("js", n)); });
+        m_game.arm(numbered("btnjigsaw", n), Input::click, numbered("kebtnjigsaw", n),
+                   [this, n] { m_game.show_screen(numbered("js", n)); });
     request_boards(page.first, page.first + 5);
 }
 
-void JigsawMode::setup_more() {
-    Stage& stage = m_root.stage();
-    m_root.scene().stop();
-    m_root.suarabalon();
+void JigsawMode::setup_more_page() {
+    Stage& stage = m_game.stage();
+    m_game.scene().stop();
+    m_game.play(SoundCue::balloon);
     for (int n = 1; n <= 12; ++n) {
-        auto* done = m_root.placed<Clip>(numbered("jigsaw_selesai_", n));
+        auto* done = m_game.placed<Clip>(numbered("jigsaw_selesai_", n));
         if (!done) continue;
         stage.pop_in(done, done->scale_x, 3);
         // Finished puzzles stand out with their star; the rest wait, faded.
-        if (m_root.progress().indeksp(n) == 1)
+        if (m_game.progress().value(n) == 1)
             done->goto_and_stop(2);
         else
             done->alpha = 0.45f;
     }
-    if (auto* back = m_root.placed(std::string(more_back))) stage.pop_in(back, 1, 3);
-    m_root.arm(std::string(more_back), Input::click, "kebackjigsaw3", [this] { m_root.show_screen("m_js2"); });
+    if (auto* back = m_game.placed(std::string(more_back))) stage.pop_in(back, 1, 3);
+    m_game.arm(std::string(more_back), Input::click, "kebackjigsaw3", [this] { m_game.show_screen("m_js2"); });
 }
 
 void JigsawMode::request_boards(int first, int last) {
-    double density = m_root.platform().pixel_ratio();
+    double density = m_game.pixel_ratio();
     for (int n = first; n <= last; ++n) m_bakery.request(picture_of(n), density);
 }
 
 // ---- board construction ----
 
-void JigsawMode::atur_keping(Clip& clip, int n, int row, int column) const {
+void JigsawMode::set_piece_shape(Clip& clip, int n, int row, int column) const {
     const Puzzle& p = puzzle(n);
-    clip.goto_and_stop(shape_frame(row, column, p.tinggi_puzzle, p.lebar_puzzle));
+    clip.goto_and_stop(shape_frame(row, column, p.rows, p.columns));
 }
 
-void JigsawMode::buat_puzzle(int n, double x, double y) {
+void JigsawMode::build_board(int n, double x, double y) {
     Puzzle& p = at(n);
-    Stage& stage = m_root.stage();
-    AssetLibrary& assets = m_root.assets();
+    Stage& stage = m_game.stage();
+    AssetLibrary& assets = m_game.assets();
     // A board left behind by a way out that did not remove it must not live on.
     remove_board(n);
-    p.x_puzzle = x;
-    p.y_puzzle = y;
-    p.puzzle_db.clear();
-    BakedPieces baked = m_bakery.get(picture_of(n), m_root.platform().pixel_ratio());
+    p.origin_x = x;
+    p.origin_y = y;
+    p.pieces.clear();
+    BakedPieces baked = m_bakery.get(picture_of(n), m_game.pixel_ratio());
 
     auto board = std::make_unique<Container>();
     board->name = numbered("game_", n);
     board->x = x;
     board->y = y;
     auto* game = static_cast<Container*>(stage.root().add_child(std::move(board)));
-    p.game = stage.handle(game);
+    p.board = stage.handle(game);
     auto* outline = game->add_child(std::make_unique<Container>())->as_container();
     outline->name = "outline";
-    for (int row = 0; row < p.tinggi_puzzle; ++row) {
-        for (int column = 0; column < p.lebar_puzzle; ++column) {
-            int index = row * p.lebar_puzzle + column;
+    for (int row = 0; row < p.rows; ++row) {
+        for (int column = 0; column < p.columns; ++column) {
+            int index = row * p.columns + column;
             auto shape = assets.create(shapes_symbol, 1);
             shape->x = column * cell;
             shape->y = row * cell;
-            atur_keping(static_cast<Clip&>(*shape), n, row, column);
+            set_piece_shape(static_cast<Clip&>(*shape), n, row, column);
             outline->add_child(std::move(shape));
 
             auto made = std::make_unique<Piece>();
@@ -226,32 +229,32 @@ void JigsawMode::buat_puzzle(int n, double x, double y) {
             auto mask = assets.create(shapes_symbol, 1);
             mask->name = "mask";
             mask->visible = false;
-            atur_keping(static_cast<Clip&>(*mask), n, row, column);
+            set_piece_shape(static_cast<Clip&>(*mask), n, row, column);
             piece->add_child(std::move(mask));
-            piece->xa = piece->x;
-            piece->ya = piece->y;
-            piece->aktif = false;
-            piece->snap = false;
+            piece->home_x = piece->x;
+            piece->home_y = piece->y;
+            piece->held = false;
+            piece->snapped = false;
             Handle<Piece> handle = stage.handle(piece);
             piece->arm(Input::frame, numbered("drag_puzzle_", n), [this, n, handle](const Event&) {
-                if (Piece* live = handle.get()) drag_puzzle(n, *live);
+                if (Piece* live = handle.get()) track_piece(n, *live);
             });
-            p.puzzle_db.push_back(handle);
+            p.pieces.push_back(handle);
         }
     }
 }
 
 void JigsawMode::remove_board(int n) {
     Puzzle& p = at(n);
-    if (Container* game = p.game.get())
-        if (game->parent()) game->parent()->remove_child(game);
-    p.game = {};
+    if (Container* board = p.board.get())
+        if (board->parent()) board->parent()->remove_child(board);
+    p.board = {};
 }
 
 void JigsawMode::leave(int n) {
     remove_board(n);
     // The root's press and release flags belong to the puzzle's screen: they go with it.
-    Container& root = m_root.stage().root();
+    Container& root = m_game.stage().root();
     root.disarm(Input::press, numbered("tekan_mouse_", n));
     root.disarm(Input::release, numbered("lepas_mouse_", n));
 }
@@ -260,54 +263,54 @@ void JigsawMode::leave(int n) {
 
 void JigsawMode::setup_puzzle(int n) {
     Puzzle& p = at(n);
-    Stage& stage = m_root.stage();
-    m_root.scene().stop();
-    if (auto* next = m_root.placed(numbered("btn_nextplay1_", n))) next->visible = false;
-    p.lebar_puzzle = 3;
-    p.tinggi_puzzle = 3;
-    p.puzzle_db.clear();
-    p.terpilih = false;
-    p.drag = false;
-    p.mulai_permainan = false;
-    p.jumlah_benar = 0;
-    if (auto* effect = m_root.placed(numbered("efek_menangjs", n))) effect->visible = false;
-    p.efek_bevel = efek_bevel();
+    Stage& stage = m_game.stage();
+    m_game.scene().stop();
+    if (auto* next = m_game.placed(numbered("btn_nextplay1_", n))) next->visible = false;
+    p.columns = 3;
+    p.rows = 3;
+    p.pieces.clear();
+    p.piece_taken = false;
+    p.pointer_held = false;
+    p.playing = false;
+    p.snapped_count = 0;
+    if (auto* effect = m_game.placed(numbered("efek_menangjs", n))) effect->visible = false;
+    p.bevel = piece_bevel();
     Container& root = stage.root();
-    root.arm(Input::press, numbered("tekan_mouse_", n), [this, n](const Event&) { at(n).drag = true; });
+    root.arm(Input::press, numbered("tekan_mouse_", n), [this, n](const Event&) { at(n).pointer_held = true; });
     root.arm(Input::release, numbered("lepas_mouse_", n), [this, n](const Event&) {
         Puzzle& puzzle = at(n);
-        puzzle.drag = false;
-        puzzle.terpilih = false;
+        puzzle.pointer_held = false;
+        puzzle.piece_taken = false;
         // Dropped now, not at the next tick: a press in the same tick would take it along.
-        std::vector<Handle<Piece>> held = puzzle.puzzle_db;
-        for (const Handle<Piece>& handle : held)
-            if (Piece* piece = handle.get(); piece && piece->aktif) drag_puzzle(n, *piece);
+        std::vector<Handle<Piece>> pieces = puzzle.pieces;
+        for (const Handle<Piece>& handle : pieces)
+            if (Piece* piece = handle.get(); piece && piece->held) track_piece(n, *piece);
     });
-    buat_puzzle(n, board_x, board_y);
+    build_board(n, board_x, board_y);
     request_boards(n % 12 + 1, n % 12 + 1);  // where next leads
-    m_root.arm(numbered("btn_kembalipuzzle1_", n), Input::click, numbered("kembalipuzzle1_", n),
-               [this, n] { kembalipuzzle1(n); });
-    if (auto* play = m_root.placed(numbered("btn_play_", n))) stage.pop_in(play, 0.7, 3);
-    m_root.arm(numbered("btn_play_", n), Input::click, numbered("keplay_", n), [this, n] {
-        keacak(n);
-        if (auto* play = m_root.placed(numbered("btn_play_", n))) play->visible = false;
+    m_game.arm(numbered("btn_kembalipuzzle1_", n), Input::click, numbered("kembalipuzzle1_", n),
+               [this, n] { back_to_page(n); });
+    if (auto* play = m_game.placed(numbered("btn_play_", n))) stage.pop_in(play, 0.7, 3);
+    m_game.arm(numbered("btn_play_", n), Input::click, numbered("keplay_", n), [this, n] {
+        scatter(n);
+        if (auto* play = m_game.placed(numbered("btn_play_", n))) play->visible = false;
     });
-    m_root.arm(numbered("btn_nextplay1_", n), Input::click, numbered("kenextplay1_", n),
-               [this, n] { kenextplay1(n); });
+    m_game.arm(numbered("btn_nextplay1_", n), Input::click, numbered("kenextplay1_", n),
+               [this, n] { next_puzzle(n); });
 }
 
-void JigsawMode::keacak(int n) {
+void JigsawMode::scatter(int n) {
     Puzzle& p = at(n);
-    Animator& animator = m_root.stage().animator();
+    Animator& animator = m_game.stage().animator();
     const PuzzleRow& row = row_of(n);
-    m_root.suarapecahan();
-    p.mulai_permainan = true;
-    p.jumlah_benar = 0;
-    for (std::size_t i = 0; i < p.puzzle_db.size() && i < scatter.size(); ++i) {
-        Piece* piece = p.puzzle_db[i].get();
+    m_game.play(SoundCue::scatter);
+    p.playing = true;
+    p.snapped_count = 0;
+    for (std::size_t i = 0; i < p.pieces.size() && i < flights.size(); ++i) {
+        Piece* piece = p.pieces[i].get();
         if (!piece) continue;
-        const ScatterRow& s = scatter[i];
-        double x = i == 0 ? row.scatter_x0 : i == 8 ? row.scatter_x8 : s.x;
+        const FlightRow& s = flights[i];
+        double x = i == 0 ? row.flight_x0 : i == 8 ? row.flight_x8 : s.x;
         animator.start(piece, Property::x, 0, x, s.x_seconds, ease::strong_in);
         animator.start(piece, Property::y, 0, s.y, s.y_seconds, ease::strong_in);
         if (DisplayObject* shadow = piece->child("shadow")) shadow->visible = true;
@@ -317,98 +320,97 @@ void JigsawMode::keacak(int n) {
 // pointer held, nothing selected, piece loose, pointer on its shape -> picked up, on top
 // picked-up piece                                                  -> its centre under the pointer
 // pointer released                                                 -> dropped; < 10 from home snaps for good
-void JigsawMode::drag_puzzle(int n, Piece& piece) {
+void JigsawMode::track_piece(int n, Piece& piece) {
     Puzzle& p = at(n);
-    if (!p.mulai_permainan) return;
-    Stage& stage = m_root.stage();
+    if (!p.playing) return;
+    Stage& stage = m_game.stage();
     double px = stage.pointer_x(), py = stage.pointer_y();
     // On the picture its shape lets through: the shadow beneath does not count.
     DisplayObject* picture = piece.child(picture_of(n));
-    if (p.drag && !p.terpilih && !piece.snap && picture && stage.shape_contains(picture, px, py)) {
-        p.terpilih = true;
-        piece.aktif = true;
-        if (Container* game = p.game.get()) game->bring_to_top(&piece);
+    if (p.pointer_held && !p.piece_taken && !piece.snapped && picture && stage.shape_contains(picture, px, py)) {
+        p.piece_taken = true;
+        piece.held = true;
+        if (Container* board = p.board.get()) board->bring_to_top(&piece);
         // The finger wins over a flight still under way.
         stage.animator().start(&piece, Property::x, piece.x, piece.x, 0, ease::linear);
         stage.animator().start(&piece, Property::y, piece.y, piece.y, 0, ease::linear);
     }
-    if (!piece.aktif) return;
-    piece.x = px - p.x_puzzle;
-    piece.y = py - p.y_puzzle;
-    if (p.drag) return;
-    piece.aktif = false;
-    if (std::hypot(piece.x - piece.xa, piece.y - piece.ya) >= snap_distance) return;
-    piece.x = piece.xa;
-    piece.y = piece.ya;
-    piece.snap = true;
+    if (!piece.held) return;
+    piece.x = px - p.origin_x;
+    piece.y = py - p.origin_y;
+    if (p.pointer_held) return;
+    piece.held = false;
+    if (std::hypot(piece.x - piece.home_x, piece.y - piece.home_y) >= snap_distance) return;
+    piece.x = piece.home_x;
+    piece.y = piece.home_y;
+    piece.snapped = true;
     if (DisplayObject* shadow = piece.child("shadow")) shadow->visible = false;  // it lies flat at home
-    m_root.suarabenarpuzzle();
-    ++p.jumlah_benar;
-    if (p.jumlah_benar == p.lebar_puzzle * p.tinggi_puzzle) menang(n);
+    m_game.play(SoundCue::snap);
+    ++p.snapped_count;
+    if (p.snapped_count == p.columns * p.rows) win(n);
 }
 
-void JigsawMode::menang(int n) {
-    Stage& stage = m_root.stage();
+void JigsawMode::win(int n) {
+    Stage& stage = m_game.stage();
     Container& root = stage.root();
-    if (auto* effect = m_root.placed<Clip>(numbered("efek_menangjs", n))) {
+    if (auto* effect = m_game.placed<Clip>(numbered("efek_menangjs", n))) {
         effect->goto_and_stop(2);
         effect->visible = true;
         if (effect->parent() == &root) root.bring_to_top(effect);
     }
-    m_root.suaramenang1();
-    m_root.suara_anak();
-    if (auto* next = m_root.placed(numbered("btn_nextplay1_", n))) {
+    m_game.play(SoundCue::fanfare);
+    m_game.play(SoundCue::cheer);
+    if (auto* next = m_game.placed(numbered("btn_nextplay1_", n))) {
         next->visible = true;
         if (next->parent() == &root) root.bring_to_top(next);
         stage.pop_in(next, 0.7, 3);
     }
-    m_root.progress().mark(n);
-    if (auto* back = m_root.placed(numbered("btn_kembalipuzzle1_", n))) back->visible = false;
+    m_game.progress().mark(n);
+    if (auto* back = m_game.placed(numbered("btn_kembalipuzzle1_", n))) back->visible = false;
 }
 
-void JigsawMode::kembalipuzzle1(int n) {
+void JigsawMode::back_to_page(int n) {
     const PuzzleRow& row = row_of(n);
-    if (!row.back_slot.empty())
-        if (auto* slot = m_root.placed<IklanIntersitial72>(std::string(row.back_slot))) slot->munculintersitial();
+    if (!row.back_slot.empty()) m_game.ask_interstitial(row.back_slot);
     leave(n);
-    m_root.show_screen(std::string(row.page));
+    m_game.show_screen(std::string(row.page));
 }
 
-void JigsawMode::kenextplay1(int n) {
+void JigsawMode::next_puzzle(int n) {
     const PuzzleRow& row = row_of(n);
-    if (!row.next_slot.empty())
-        if (auto* slot = m_root.placed<IklanIntersitial72>(std::string(row.next_slot))) slot->munculintersitial();
-    Container& root = m_root.stage().root();
+    if (!row.next_slot.empty()) m_game.ask_interstitial(row.next_slot);
+    Container& root = m_game.stage().root();
     for (const std::string& name : {numbered("efek_menangjs", n), numbered("btn_nextplay1_", n)})
-        if (auto* object = m_root.placed(name); object && object->parent() == &root) root.remove_child(object);
+        if (auto* object = m_game.placed(name); object && object->parent() == &root) root.remove_child(object);
     leave(n);
-    m_root.show_screen(numbered("js", n % 12 + 1));
+    m_game.show_screen(numbered("js", n % 12 + 1));
 }
 
 void JigsawMode::state(const std::string& label, nlohmann::json& out) const {
     for (const PageRow& page : pages)
         if (label == page.label)
-            for (int n = page.first; n < page.first + 6; ++n) out[numbered("indeksp_", n)] = m_root.progress().indeksp(n);
+            for (int n = page.first; n < page.first + 6; ++n) out["completed"].push_back(m_game.progress().value(n) == 1);
     if (label.size() < 3 || label.rfind("js", 0) != 0) return;
     int n = std::stoi(label.substr(2));
     if (n < 1 || n > 12) return;
     const Puzzle& p = puzzle(n);
-    out["drag"] = p.drag;
-    out["terpilih"] = p.terpilih;
-    out["mulai_permainan"] = p.mulai_permainan;
-    out["jumlah_benar"] = p.jumlah_benar;
-    out["lebar_puzzle"] = p.lebar_puzzle;
-    out["tinggi_puzzle"] = p.tinggi_puzzle;
-    out["x_puzzle"] = p.x_puzzle;
-    out["y_puzzle"] = p.y_puzzle;
+    out["puzzle"] = n;
+    out["pointer_held"] = p.pointer_held;
+    out["piece_taken"] = p.piece_taken;
+    out["playing"] = p.playing;
+    out["snapped_count"] = p.snapped_count;
+    out["columns"] = p.columns;
+    out["rows"] = p.rows;
+    out["origin_x"] = p.origin_x;
+    out["origin_y"] = p.origin_y;
     nlohmann::json pieces = nlohmann::json::array();
-    for (const Handle<Piece>& handle : p.puzzle_db) {
+    for (const Handle<Piece>& handle : p.pieces) {
         const Piece* piece = handle.get();
         if (!piece) continue;
-        pieces.push_back({{"name", piece->name}, {"x", piece->x}, {"y", piece->y}, {"xa", piece->xa},
-                          {"ya", piece->ya}, {"aktif", piece->aktif}, {"snap", piece->snap}});
+        pieces.push_back({{"name", piece->name}, {"x", piece->x}, {"y", piece->y}, {"home_x", piece->home_x},
+                          {"home_y", piece->home_y}, {"held", piece->held}, {"snapped", piece->snapped}});
     }
-    out["puzzle_db"] = pieces;
+    out["pieces"] = pieces;
 }
 
 }  // namespace popjoy

@@ -1,118 +1,115 @@
 #include "popit/popit_mode.hpp"
 
-#include "ads/interstitial_slot.hpp"
-#include "shell/root_scene.hpp"
-
 namespace popjoy {
 
 using namespace popit;
 
 namespace {
 
-// Every bubble of board N with its handler, row a first, columns ascending.
+// Every bubble of board N, row a first, columns ascending.
 template <class Visit>
 void each_bubble(int n, Visit visit) {
     const BoardRow& row = board(n);
     for (int r = 0; r < max_rows; ++r)
-        for (int c = 1; c <= row.columns[static_cast<std::size_t>(r)]; ++c) {
-            std::string name = bubble(n, r, c);
-            visit(name, "ke" + name.substr(4));  // btn_pop1a_1 -> kepop1a_1
-        }
+        for (int c = 1; c <= row.columns[static_cast<std::size_t>(r)]; ++c) visit(bubble(n, r, c));
 }
 
 }  // namespace
 
-PopitMode::PopitMode(RootScene& root) : m_root(root) {}
+PopitMode::PopitMode(ModeContext& game) : m_game(game) {}
 
 void PopitMode::bind(Scene& scene) {
-    for (int n = 1; n <= board_count; ++n)
-        scene.on_position(positions::pop[static_cast<std::size_t>(n - 1)], [this, n] { setup_board(n); });
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        scene.on_position(positions::menupop[i], [this, i] { setup_page(pages[i]); });
+    for (int n = 1; n <= board_count; ++n) scene.on_position(board(n).setup_position, [this, n] { setup_board(n); });
+    for (const PageRow& page : pages) scene.on_position(page.position, [this, &page] { setup_page(page); });
 }
 
 void PopitMode::check_assets() const {
+    AssetLibrary& assets = m_game.assets();
     for (int n = 1; n <= board_count; ++n) {
+        // A board's label may lead into an entry sequence before its set-up position.
+        assets.require_label_up_to(screen(n), board(n).setup_position);
         std::vector<std::string> names{back_control(n)};
-        each_bubble(n, [&](const std::string& name, const std::string&) { names.push_back(name); });
+        each_bubble(n, [&](const std::string& name) { names.push_back(name); });
         for (std::string_view slot : {board(n).refill, board(n).back})
             if (!slot.empty()) names.emplace_back(slot);
-        m_root.assets().require_instances(screen(n), names);
+        assets.require_instances(screen(n), names);
     }
     for (const PageRow& page : pages) {
+        assets.require_label_at(std::string(page.label), page.position);
         std::vector<std::string> names;
         for (int n = page.first_board; n <= page.last_board; ++n) names.push_back(board_button(n));
         for (std::string_view control : {page.next_control, page.back_control, page.home_control})
             if (!control.empty()) names.emplace_back(control);
-        m_root.assets().require_instances(std::string(page.label), names);
+        assets.require_instances(std::string(page.label), names);
     }
 }
 
 void PopitMode::state(const std::string& label, nlohmann::json& out) const {
     for (int n = 1; n <= board_count; ++n)
-        if (label == screen(n)) out["hitungpop_" + std::to_string(n)] = hitungpop(n);
+        if (label == screen(n)) {
+            out["board"] = n;
+            out["pressed_count"] = pressed_count(n);
+        }
 }
 
 void PopitMode::setup_board(int n) {
-    m_root.scene().stop();
-    m_hitungpop[static_cast<std::size_t>(n - 1)] = 0;
-    m_root.arm(back_control(n), Input::touch_begin, back_handler(n), [this, n] { kemenupi(n); });
-    each_bubble(n, [&](const std::string& name, const std::string& handler) {
-        m_root.arm(name, Input::touch_begin, handler, [this, n, name, handler] { press_bubble(n, name, handler); });
+    m_game.scene().stop();
+    m_pressed[static_cast<std::size_t>(n - 1)] = 0;
+    m_game.arm(back_control(n), Input::touch_begin, back_handler(n), [this, n] { back_to_page(n); });
+    each_bubble(n, [&](const std::string& name) {
+        m_game.arm(name, Input::touch_begin, bubble_handler(name), [this, n, name] { press_bubble(n, name); });
     });
 }
 
-void PopitMode::press_bubble(int n, const std::string& bubble, const std::string& handler) {
-    m_root.suarapopit();
-    if (auto* clip = m_root.placed<Clip>(bubble)) {
+void PopitMode::press_bubble(int n, const std::string& bubble) {
+    m_game.play(SoundCue::pop);
+    if (auto* clip = m_game.placed<Clip>(bubble)) {
         clip->goto_and_play(3);
         // Pressed stays pressed: every later touch falls on a bubble with no handler.
-        clip->disarm(Input::touch_begin, handler);
+        clip->disarm(Input::touch_begin, bubble_handler(bubble));
     }
-    resetpop(n);
+    count_press(n);
 }
 
-void PopitMode::resetpop(int n) {
-    std::int32_t& count = m_hitungpop[static_cast<std::size_t>(n - 1)];
+void PopitMode::count_press(int n) {
+    std::int32_t& count = m_pressed[static_cast<std::size_t>(n - 1)];
     ++count;
     // Equality, not "at least": only the press that completes the board refills it.
     if (count != board(n).total) return;
-    ask_slot(board(n).refill);
-    m_root.play_screen(screen(n));
+    if (!board(n).refill.empty()) m_game.ask_interstitial(board(n).refill);
+    m_game.play_screen(screen(n));
 }
 
-void PopitMode::kemenupi(int n) {
+void PopitMode::back_to_page(int n) {
     const BoardRow& row = board(n);
-    if (row.back_asks_before_cue) ask_slot(row.back);
-    m_root.suarapopit();
-    if (!row.back_asks_before_cue) ask_slot(row.back);
-    m_root.show_screen(std::string(row.page));
-}
-
-void PopitMode::ask_slot(std::string_view slot) {
-    if (slot.empty()) return;
-    if (auto* placed = m_root.placed<IklanIntersitial72>(std::string(slot))) placed->munculintersitial();
+    auto ask = [&] {
+        if (!row.back.empty()) m_game.ask_interstitial(row.back);
+    };
+    if (row.back_asks_before_cue) ask();
+    m_game.play(SoundCue::pop);
+    if (!row.back_asks_before_cue) ask();
+    m_game.show_screen(std::string(row.page));
 }
 
 void PopitMode::setup_page(const PageRow& page) {
-    m_root.scene().stop();
-    m_root.suarabalon();
-    Stage& stage = m_root.stage();
+    m_game.scene().stop();
+    m_game.play(SoundCue::balloon);
+    Stage& stage = m_game.stage();
     for (int n = page.first_board; n <= page.last_board; ++n)
-        if (auto* button = m_root.placed(board_button(n))) stage.pop_in(button, page.button_scale, 3);
+        if (auto* button = m_game.placed(board_button(n))) stage.pop_in(button, page.button_scale, 3);
     std::string next(page.next_control);
     if (page.next_pops_in)
-        if (auto* control = m_root.placed(next)) stage.pop_in(control, 1, 3);
+        if (auto* control = m_game.placed(next)) stage.pop_in(control, 1, 3);
     // Armed as the pop-ins start: a button answers while it is still growing.
     for (int n = page.first_board; n <= page.last_board; ++n)
-        m_root.arm(board_button(n), Input::touch_begin, board_handler(n), [this, n] { m_root.play_screen(screen(n)); });
-    auto go = [this](std::string_view target) { return [this, label = std::string(target)] { m_root.play_screen(label); }; };
+        m_game.arm(board_button(n), Input::touch_begin, board_handler(n), [this, n] { m_game.play_screen(screen(n)); });
+    auto go = [this](std::string_view target) { return [this, label = std::string(target)] { m_game.play_screen(label); }; };
     if (!page.back_control.empty())
-        m_root.arm(std::string(page.back_control), Input::touch_begin, std::string(page.back_handler), go(page.back_target));
-    m_root.arm(next, Input::touch_begin, std::string(page.next_handler), go(page.next_target));
-    m_root.arm(std::string(page.home_control), Input::touch_begin, std::string(page.home_handler), [this] {
-        m_root.ads().createAdViewhide();
-        m_root.play_screen("menu");
+        m_game.arm(std::string(page.back_control), Input::touch_begin, std::string(page.back_handler), go(page.back_target));
+    m_game.arm(next, Input::touch_begin, std::string(page.next_handler), go(page.next_target));
+    m_game.arm(std::string(page.home_control), Input::touch_begin, std::string(page.home_handler), [this] {
+        m_game.hide_banner();
+        m_game.play_screen("menu");
     });
 }
 

@@ -5,38 +5,30 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "context/mode_context.hpp"
 #include "popit/popit_tables.hpp"
 
 namespace popjoy {
 
-class RootScene;
-class Scene;
-
-class PopitMode {
+class PopitMode final : public Mode {
 public:
-    explicit PopitMode(RootScene& root);
-    // Registers the set-up actions of the mode's own positions.
-    void bind(Scene& scene);
-    // Throws AssetError when the layout lacks what the mode relies on.
-    void check_assets() const;
-    // The mode's per-level fields of the screen shown, for dumps.
-    void state(const std::string& label, nlohmann::json& out) const;
+    explicit PopitMode(ModeContext& game);
+    void bind(Scene& scene) override;
+    void check_assets() const override;
+    void state(const std::string& label, nlohmann::json& out) const override;
 
     // Bubbles pressed on board N since its set-up action last ran.
-    std::int32_t hitungpop(int n) const { return m_hitungpop[static_cast<std::size_t>(n - 1)]; }
+    std::int32_t pressed_count(int n) const { return m_pressed[static_cast<std::size_t>(n - 1)]; }
 
 private:
     void setup_board(int n);
-    void press_bubble(int n, const std::string& bubble, const std::string& handler);
-    void resetpop(int n);
-    void kemenupi(int n);
+    void press_bubble(int n, const std::string& bubble);
+    void count_press(int n);
+    void back_to_page(int n);
     void setup_page(const popit::PageRow& page);
-    void ask_slot(std::string_view slot);
 
-    RootScene& m_root;
-    std::array<std::int32_t, popit::board_count> m_hitungpop{};
+    ModeContext& m_game;
+    std::array<std::int32_t, popit::board_count> m_pressed{};
 };
 
 }  // namespace popjoy

@@ -21,7 +21,7 @@ void ProgressStore::create_missing() {
     }
 }
 
-void ProgressStore::tampilp(int n) {
+void ProgressStore::load(int n) {
     std::string file = file_name(n);
     if (m_unsaved[static_cast<std::size_t>(n - 1)]) {
         // The file missed the last save: reading it would forget a completed jigsaw.
@@ -42,7 +42,7 @@ void ProgressStore::tampilp(int n) {
     m_value[static_cast<std::size_t>(n - 1)] = read_int(text);
 }
 
-void ProgressStore::simpanp(int n) {
+void ProgressStore::save(int n) {
     TextField* field = m_field(n);
     std::string text = field ? field->text : m_text[static_cast<std::size_t>(n - 1)];
     std::string file = file_name(n);
@@ -57,7 +57,7 @@ void ProgressStore::mark(int n) {
     std::string text = std::to_string(m_value[static_cast<std::size_t>(n - 1)]);
     m_text[static_cast<std::size_t>(n - 1)] = text;
     if (TextField* field = m_field(n)) field->text = text;
-    simpanp(n);
+    save(n);
 }
 
 int ProgressStore::read_int(std::string_view text) {
@@ -88,10 +88,10 @@ std::string ProgressStore::decode_utf8(std::string_view b) {
         for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(b[i + k]) >> 6) == 0x2;
         if (ok && len > 1) {
             // No overlong forms, no surrogates, nothing past U+10FFFF.
-            unsigned cp = c & (0x7F >> len);
-            for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(b[i + k]) & 0x3F);
+            unsigned code_point = c & (0x7F >> len);
+            for (int k = 1; k < len; ++k) code_point = (code_point << 6) | (static_cast<unsigned char>(b[i + k]) & 0x3F);
             static constexpr unsigned min_for[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= min_for[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+            ok = code_point >= min_for[len] && code_point <= 0x10FFFF && !(code_point >= 0xD800 && code_point <= 0xDFFF);
         }
         if (ok) {
             out.append(b.substr(i, static_cast<std::size_t>(len)));

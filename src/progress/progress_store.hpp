@@ -23,11 +23,11 @@ public:
 
     // Start-up: every missing file is created holding "0"; existing ones are left alone.
     void create_missing();
-    void tampilp(int n);  // load slot n
-    void simpanp(int n);  // save slot n's text field
+    void load(int n);
+    void save(int n);  // slot n's text field
     void mark(int n);     // a completed jigsaw: 1 in memory, field and file
-    int indeksp(int n) const { return m_value.at(static_cast<std::size_t>(n - 1)); }
-    const std::string& txtp(int n) const { return m_text.at(static_cast<std::size_t>(n - 1)); }
+    int value(int n) const { return m_value.at(static_cast<std::size_t>(n - 1)); }
+    const std::string& text(int n) const { return m_text.at(static_cast<std::size_t>(n - 1)); }
 
     static std::string file_name(int n) { return "p" + std::to_string(n) + ".txt"; }
     // Leading white space skipped, an optional sign, the digits; the rest is

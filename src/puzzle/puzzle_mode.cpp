@@ -2,25 +2,25 @@
 
 #include <cmath>
 
-#include "ads/interstitial_slot.hpp"
-#include "puzzle/efek_menang.hpp"
-#include "shell/root_scene.hpp"
+#include "context/names.hpp"
+#include "puzzle/celebration.hpp"
 
 namespace popjoy {
 
 namespace {
 
-std::string numbered(std::string_view stem, int n) { return std::string(stem) + std::to_string(n); }
+// Names of a level's things as the layout spells them.
 // Level 1 leaves its number off the names of its piece handlers and start positions.
 std::string of_level(std::string name, int n) { return n == 1 ? name : name + "_" + std::to_string(n); }
 std::string suffixed(std::string_view stem, int n) { return std::string(stem) + "_" + std::to_string(n); }
 
-std::string pc(int k) { return numbered("pc", k); }
-std::string tempat(int k) { return numbered("tempatpc", k); }
-std::string btn_menucp(int n) { return suffixed("btn_menucp", n); }
-std::string btnnextcp(int n) { return suffixed("btnnextcp", n); }
-std::string keangkatpc(int k, int n) { return of_level(numbered("keangkatpc", k), n); }
-std::string kelepaspc(int k, int n) { return of_level(numbered("kelepaspc", k), n); }
+std::string piece_name(int k) { return numbered("pc", k); }
+std::string place_name(int k) { return numbered("tempatpc", k); }
+std::string menu_button(int n) { return suffixed("btn_menucp", n); }
+std::string next_button(int n) { return suffixed("btnnextcp", n); }
+std::string lift_handler(int k, int n) { return of_level(numbered("keangkatpc", k), n); }
+std::string drop_handler(int k, int n) { return of_level(numbered("kelepaspc", k), n); }
+constexpr const char* celebration_name = "efek_menang";
 
 // The level whose screen is shown, 0 off the slot puzzle.
 int level_on(const std::string& label) {
@@ -31,33 +31,33 @@ int level_on(const std::string& label) {
 
 }  // namespace
 
-PuzzleMode::PuzzleMode(RootScene& root) : m_root(root) {
-    root.assets().define_class(CpEfekMenang::symbol_name, [] { return std::make_unique<CpEfekMenang>(); });
+PuzzleMode::PuzzleMode(ModeContext& game) : m_game(game) {
+    game.assets().define_class(SlotCelebration::symbol_name, [] { return std::make_unique<SlotCelebration>(); });
 }
 
 void PuzzleMode::bind(Scene& scene) {
-    for (int n = 1; n <= slot_level_count; ++n)
-        scene.on_position(positions::cp[static_cast<std::size_t>(n - 1)], [this, n] { setup(n); });
+    for (int n = 1; n <= slot_level_count; ++n) scene.on_position(slot_level(n).position, [this, n] { setup(n); });
 }
 
 void PuzzleMode::check_assets() const {
     for (int n = 1; n <= slot_level_count; ++n) {
         const SlotLevel& row = slot_level(n);
-        std::vector<std::string> names = {"efek_menang", btn_menucp(n), btnnextcp(n)};
+        m_game.assets().require_label_at(std::string(row.screen), row.position);
+        std::vector<std::string> names = {celebration_name, menu_button(n), next_button(n)};
         for (int k = 1; k <= row.pieces; ++k) {
-            names.push_back(pc(k));
-            names.push_back(tempat(k));
+            names.push_back(piece_name(k));
+            names.push_back(place_name(k));
         }
         if (!row.slot.empty()) names.emplace_back(row.slot);
-        m_root.assets().require_instances(std::string(row.screen), names);
+        m_game.assets().require_instances(std::string(row.screen), names);
     }
 }
 
-DisplayObject* PuzzleMode::piece(int k) const { return m_root.placed(pc(k)); }
+DisplayObject* PuzzleMode::piece(int k) const { return m_game.placed(piece_name(k)); }
 
 void PuzzleMode::appear(DisplayObject* piece) {
     piece->visible = true;
-    m_root.stage().pop_in(piece, 1, 2);
+    m_game.stage().pop_in(piece, 1, 2);
 }
 
 void PuzzleMode::appear_at_the_point(DisplayObject* piece) {
@@ -69,72 +69,72 @@ void PuzzleMode::appear_at_the_point(DisplayObject* piece) {
 void PuzzleMode::setup(int n) {
     const SlotLevel& row = slot_level(n);
     LevelState& s = state_of(n);
-    m_root.scene().stop();
-    m_root.arm(btn_menucp(n), Input::click, suffixed("kemenucp", n), [this, n] { kemenucp(n); });
-    m_root.arm(btnnextcp(n), Input::click, suffixed("kebtnnextcp", n), [this, n] { kebtnnextcp(n); });
+    m_game.scene().stop();
+    m_game.arm(menu_button(n), Input::click, suffixed("kemenucp", n), [this, n] { back_to_menu(n); });
+    m_game.arm(next_button(n), Input::click, suffixed("kebtnnextcp", n), [this, n] { next_level(n); });
     for (int k = 1; k <= row.pieces; ++k) piece(k)->visible = row.order == PieceOrder::sequential && k == 1;
-    m_root.placed("efek_menang")->visible = false;
-    m_root.placed(btnnextcp(n))->visible = false;
+    m_game.placed(celebration_name)->visible = false;
+    m_game.placed(next_button(n))->visible = false;
     // The draw comes before the start positions are read: the first piece starts at the appearance point.
-    if (row.order == PieceOrder::random) randomindikator(n);
-    s.indibenar = 0;
+    if (row.order == PieceOrder::random) draw_first_piece(n);
+    s.placed_count = 0;
     for (int k = 1; k <= row.pieces; ++k) {
         DisplayObject* p = piece(k);
-        s.awal_x[static_cast<std::size_t>(k - 1)] = p->x;
-        s.awal_y[static_cast<std::size_t>(k - 1)] = p->y;
-        m_root.arm(pc(k), Input::press, keangkatpc(k, n), [this, k] { keangkat(k); });
-        m_root.arm(pc(k), Input::release, kelepaspc(k, n), [this, n, k] { kelepas(n, k); });
-        if (row.order == PieceOrder::sequential && k == 1) m_root.stage().pop_in(p, 1, 2);
+        s.start_x[static_cast<std::size_t>(k - 1)] = p->x;
+        s.start_y[static_cast<std::size_t>(k - 1)] = p->y;
+        m_game.arm(piece_name(k), Input::press, lift_handler(k, n), [this, k] { lift_piece(k); });
+        m_game.arm(piece_name(k), Input::release, drop_handler(k, n), [this, n, k] { drop_piece(n, k); });
+        if (row.order == PieceOrder::sequential && k == 1) m_game.stage().pop_in(p, 1, 2);
     }
     // A finger lifted anywhere else still drops the piece it drags (over a placed
     // piece, a button, or off the stage); otherwise the piece would stay stuck to it.
-    m_root.stage().root().arm(Input::release, "kelepaspuzzle", [this](const Event&) {
-        int level = level_on(m_root.scene().label());
-        DisplayObject* dragged = m_root.stage().dragged();
+    m_game.stage().root().arm(Input::release, "kelepaspuzzle", [this](const Event&) {
+        int level = level_on(m_game.scene().label());
+        DisplayObject* dragged = m_game.stage().dragged();
         if (!level || !dragged) return;
         for (int k = 1; k <= slot_level(level).pieces; ++k)
-            if (piece(k) == dragged) kelepas(level, k);
+            if (piece(k) == dragged) drop_piece(level, k);
     });
 }
 
-void PuzzleMode::randomindikator(int n) {
-    int d = static_cast<int>(std::floor(m_root.platform().random() * 4));
+void PuzzleMode::draw_first_piece(int n) {
+    int d = static_cast<int>(std::floor(m_game.random() * 4));
     LevelState& s = state_of(n);
-    s.indipuzzle = d < 2 ? 1 : 2;
-    appear_at_the_point(piece(s.indipuzzle));
+    s.first_piece = d < 2 ? 1 : 2;
+    appear_at_the_point(piece(s.first_piece));
 }
 
-void PuzzleMode::tampilpuzzle(int n) { appear_at_the_point(piece(state_of(n).indipuzzle == 1 ? 2 : 1)); }
+void PuzzleMode::show_second_piece(int n) { appear_at_the_point(piece(state_of(n).first_piece == 1 ? 2 : 1)); }
 
-void PuzzleMode::keangkat(int k) {
+void PuzzleMode::lift_piece(int k) {
     DisplayObject* p = piece(k);
-    m_root.suarabalon();
+    m_game.play(SoundCue::balloon);
     // The piece's anchor goes under the finger and stays there; the drag has no bounds.
-    p->x = m_root.stage().pointer_x();
-    p->y = m_root.stage().pointer_y();
-    m_root.stage().start_drag(p);
+    p->x = m_game.stage().pointer_x();
+    p->y = m_game.stage().pointer_y();
+    m_game.stage().start_drag(p);
 }
 
-void PuzzleMode::kelepas(int n, int k) {
+void PuzzleMode::drop_piece(int n, int k) {
     const SlotLevel& row = slot_level(n);
     LevelState& s = state_of(n);
     DisplayObject* p = piece(k);
-    DisplayObject* place = m_root.placed(tempat(k));
-    Stage& stage = m_root.stage();
+    DisplayObject* place = m_game.placed(place_name(k));
+    Stage& stage = m_game.stage();
     // The piece's own drawn shape is the tolerance: a transparent corner over the place misses.
     if (!stage.shape_contains(p, place->x, place->y)) {
         stage.stop_drag();
-        p->x = s.awal_x[static_cast<std::size_t>(k - 1)];
-        p->y = s.awal_y[static_cast<std::size_t>(k - 1)];
-        m_root.suarasalah();
+        p->x = s.start_x[static_cast<std::size_t>(k - 1)];
+        p->y = s.start_y[static_cast<std::size_t>(k - 1)];
+        m_game.play(SoundCue::boing);
         return;
     }
-    m_root.suarapecahan();
+    m_game.play(SoundCue::scatter);
     stage.stop_drag();
     p->x = place->x;
     p->y = place->y;
     if (row.order == PieceOrder::random) {
-        if (++s.indibenar == 1) tampilpuzzle(n);
+        if (++s.placed_count == 1) show_second_piece(n);
     } else if (k < row.pieces) {
         appear(piece(k + 1));
     }
@@ -144,43 +144,42 @@ void PuzzleMode::kelepas(int n, int k) {
         p->set_height(snap->height);
     }
     // Placed for good: it can never be lifted or dropped again.
-    p->disarm(Input::press, keangkatpc(k, n));
-    p->disarm(Input::release, kelepaspc(k, n));
-    menangcp(n);
+    p->disarm(Input::press, lift_handler(k, n));
+    p->disarm(Input::release, drop_handler(k, n));
+    check_win(n);
 }
 
-void PuzzleMode::menangcp(int n) {
+void PuzzleMode::check_win(int n) {
     const SlotLevel& row = slot_level(n);
     LevelState& s = state_of(n);
-    if (row.order == PieceOrder::sequential) ++s.indibenar;
-    if (s.indibenar != row.pieces) return;
-    m_root.suara_anak();
-    m_root.placed(btn_menucp(n))->visible = false;
-    DisplayObject* efek = m_root.placed("efek_menang");
-    efek->visible = true;
+    if (row.order == PieceOrder::sequential) ++s.placed_count;
+    if (s.placed_count != row.pieces) return;
+    m_game.play(SoundCue::cheer);
+    m_game.placed(menu_button(n))->visible = false;
+    DisplayObject* celebration = m_game.placed(celebration_name);
+    celebration->visible = true;
     // The celebration rests on an empty first frame until the level starts it.
-    if (auto* clip = dynamic_cast<Clip*>(efek); clip && clip->total_frames() > 1) clip->goto_and_play(2);
-    DisplayObject* next = m_root.placed(btnnextcp(n));
+    if (auto* clip = dynamic_cast<Clip*>(celebration); clip && clip->total_frames() > 1) clip->goto_and_play(2);
+    DisplayObject* next = m_game.placed(next_button(n));
     next->visible = true;
-    m_root.stage().pop_in(next, 1, 3);
+    m_game.stage().pop_in(next, 1, 3);
 }
 
-void PuzzleMode::munculintersitial(int n) {
+void PuzzleMode::ask_slot(int n) {
     const SlotLevel& row = slot_level(n);
-    if (row.slot.empty()) return;
-    if (auto* slot = m_root.placed<IklanIntersitial72>(std::string(row.slot))) slot->munculintersitial();
+    if (!row.slot.empty()) m_game.ask_interstitial(row.slot);
 }
 
-void PuzzleMode::kebtnnextcp(int n) {
-    munculintersitial(n);
-    m_root.show_screen(std::string(slot_level(n).next));
+void PuzzleMode::next_level(int n) {
+    ask_slot(n);
+    m_game.show_screen(std::string(slot_level(n).next));
 }
 
-void PuzzleMode::kemenucp(int n) {
-    m_root.ads().createAdViewhide();
-    munculintersitial(n);
-    m_root.stop_all_sounds();
-    m_root.show_screen("menu");
+void PuzzleMode::back_to_menu(int n) {
+    m_game.hide_banner();
+    ask_slot(n);
+    m_game.stop_all_sounds();
+    m_game.show_screen("menu");
 }
 
 void PuzzleMode::state(const std::string& label, nlohmann::json& out) const {
@@ -188,12 +187,13 @@ void PuzzleMode::state(const std::string& label, nlohmann::json& out) const {
     if (!n) return;
     const SlotLevel& row = slot_level(n);
     const LevelState& s = level(n);
-    out[suffixed("indibenar", n)] = s.indibenar;
-    if (row.order == PieceOrder::random) out[suffixed("indipuzzle", n)] = s.indipuzzle;
-    for (int k = 1; k <= row.pieces; ++k) {
-        out[of_level("awalpc" + std::to_string(k) + "x", n)] = s.awal_x[static_cast<std::size_t>(k - 1)];
-        out[of_level("awalpc" + std::to_string(k) + "y", n)] = s.awal_y[static_cast<std::size_t>(k - 1)];
-    }
+    out["level"] = n;
+    out["placed_count"] = s.placed_count;
+    if (row.order == PieceOrder::random) out["first_piece"] = s.first_piece;
+    nlohmann::json starts = nlohmann::json::array();
+    for (int k = 1; k <= row.pieces; ++k)
+        starts.push_back({s.start_x[static_cast<std::size_t>(k - 1)], s.start_y[static_cast<std::size_t>(k - 1)]});
+    out["start"] = starts;
 }
 
 }  // namespace popjoy

@@ -57,10 +57,12 @@ constexpr std::array<int, 21> bubble_totals = {0,  35, 20, 20, 11, 15, 26, 17, 1
 constexpr int slot_pieces(int level) { return level <= 2 ? 2 : 4; }
 constexpr int jigsaw_pieces = 9;
 
-inline std::optional<int> counter_bound(const std::string& stem, int level) {
-    if (stem == "hitungpop" && level >= 1 && level <= 20) return bubble_totals[static_cast<std::size_t>(level)];
-    if (stem == "indibenar" && level >= 1 && level <= 18) return slot_pieces(level);
-    if (stem == "jumlah_benar" && level >= 1 && level <= 12) return jigsaw_pieces;
+// The counter a level's state carries in a dump, with its bound; by the level's label.
+inline std::optional<std::pair<std::string, int>> counter_of(const std::string& label, int level) {
+    if (label.rfind("pop", 0) == 0 && level >= 1 && level <= 20)
+        return std::pair{"pressed_count", bubble_totals[static_cast<std::size_t>(level)]};
+    if (label.rfind("cp", 0) == 0 && level >= 1 && level <= 18) return std::pair{"placed_count", slot_pieces(level)};
+    if (label.rfind("js", 0) == 0 && level >= 1 && level <= 12) return std::pair{"snapped_count", jigsaw_pieces};
     return std::nullopt;
 }
 
@@ -454,12 +456,12 @@ private:
         for (const auto& child : app().stage().root().children())
             if (child->name == "game_" + std::to_string(n)) game = child.get();
         nlohmann::json state = app().scene().state();
-        const nlohmann::json& pieces = state["puzzle_db"];
-        if (!game || !pieces.is_array() || !state.value("mulai_permainan", true))
+        const nlohmann::json& pieces = state["pieces"];
+        if (!game || !pieces.is_array() || !state.value("playing", true))
             return "wait " + std::to_string(between(1, 4));
         std::vector<const nlohmann::json*> loose;
         for (const nlohmann::json& piece : pieces)
-            if (!piece.value("snap", true)) loose.push_back(&piece);
+            if (!piece.value("snapped", true)) loose.push_back(&piece);
         if (loose.empty()) {
             m_solving = false;
             return std::nullopt;
@@ -469,7 +471,7 @@ private:
         if (!point_inside(app(), name)) return "wait 1";
         Transform t = game->world();
         return "drag " + name + " " +
-               at(t.apply_x(piece.value("xa", 0.0)), t.apply_y(piece.value("ya", 0.0))) + " " +
+               at(t.apply_x(piece.value("home_x", 0.0)), t.apply_y(piece.value("home_y", 0.0))) + " " +
                std::to_string(between(3, 12));
     }
 
@@ -557,31 +559,17 @@ private:
         return std::nullopt;
     }
 
+    // The shown level's counter stays within 0 and its level's count.
     std::optional<std::string> check_counters(const nlohmann::json& state, const std::string& label) {
-        static const std::regex key(R"((hitungpop|indibenar|jumlah_benar)(?:_(\d+))?)");
-        for (auto& [k, v] : state.items()) {
-            std::smatch m;
-            if (!std::regex_match(k, m, key)) continue;
-            std::string stem = m[1];
-            auto in_range = [&](const nlohmann::json& value, int level) -> std::optional<std::string> {
-                auto bound = counter_bound(stem, level);
-                if (!bound || !value.is_number_integer()) return std::nullopt;
-                int n = value.get<int>();
-                if (n < 0 || n > *bound)
-                    return k + (m[2].matched ? "" : "[" + std::to_string(level) + "]") + " = " + std::to_string(n) +
-                           ", outside 0.." + std::to_string(*bound);
-                return std::nullopt;
-            };
-            if (v.is_array()) {
-                // A table indexed by level; one spare cell in front when it counts from 1.
-                int base = v.size() == 21 || v.size() == 19 || v.size() == 13 ? 0 : 1;
-                for (std::size_t i = 0; i < v.size(); ++i)
-                    if (auto f = in_range(v[i], static_cast<int>(i) + base)) return f;
-            } else {
-                int level = m[2].matched ? std::stoi(m[2]) : level_of(label);
-                if (auto f = in_range(v, level)) return f;
-            }
-        }
+        int level = level_of(label);
+        auto counter = counter_of(label, level);
+        if (!counter) return std::nullopt;
+        const auto& [key, bound] = *counter;
+        const nlohmann::json& value = state.contains(key) ? state[key] : nlohmann::json();
+        if (!value.is_number_integer()) return label + ": no " + key + " in the state";
+        int n = value.get<int>();
+        if (n < 0 || n > bound)
+            return label + ": " + key + " = " + std::to_string(n) + ", outside 0.." + std::to_string(bound);
         return std::nullopt;
     }
 

@@ -118,7 +118,7 @@ await check("two fingers at once pop two bubbles of a board", async () => {
   const points = [{ x: a.x, y: a.y, id: 1 }, { x: b.x, y: b.y, id: 2 }];
   await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  d = await until("two pops", (d) => (d.state.hitungpop_1 ?? d.state.hitungpop?.[1] ?? 0) >= 2, 3000);
+  d = await until("two pops", (d) => (d.state.pressed_count ?? 0) >= 2, 3000);
   await page.screenshot({ path: join(outDir, "board.png") });
 });
 
@@ -177,13 +177,13 @@ await check("a jigsaw won in the page is marked completed after a reload", async
     return dump();
   }
   let d = await toPageOne();
-  if (frameOf(d, button) !== 1 || d.state[`indeksp_${n}`] !== 0)
-    throw new Error(`puzzle ${n} shows frame ${frameOf(d, button)}, slot ${d.state[`indeksp_${n}`]} before it was played`);
+  if (frameOf(d, button) !== 1 || d.state.completed[n - 1] !== false)
+    throw new Error(`puzzle ${n} shows frame ${frameOf(d, button)}, completed ${d.state.completed[n - 1]} before it was played`);
   await touchTap(button);
   await until(`puzzle ${n}`, (d) => d.label === `js${n}`, 3000);
   await grown(`btn_play_${n}`);
   await touchTap(`btn_play_${n}`);
-  await until("the pieces scattered", (d) => d.state.mulai_permainan, 3000);
+  await until("the pieces scattered", (d) => d.state.playing, 3000);
   await frames(20);  // every flight has landed
 
   // Each drag by one finger: press on a loose piece, lift it, carry it home, let go.
@@ -195,23 +195,23 @@ await check("a jigsaw won in the page is marked completed after a reload", async
   const before = await page.evaluate(() => Module.popjoySaved);
   for (let tries = 0; tries < 20; tries++) {
     d = await dump();
-    const loose = d.state.puzzle_db.filter((p) => !p.snap);
+    const loose = d.state.pieces.filter((p) => !p.snapped);
     if (!loose.length) break;
     const aim = loose[0];
     await touch("touchStart", onStage(aim.x, aim.y));
     const lifted = (await until(`${aim.name} lifted by a press on its centre`,
-                                (d) => d.state.puzzle_db.some((p) => p.aktif), 2000)).state.puzzle_db.find((p) => p.aktif);
-    await touch("touchMove", onStage((aim.x + lifted.xa) / 2, (aim.y + lifted.ya) / 2));
+                                (d) => d.state.pieces.some((p) => p.held), 2000)).state.pieces.find((p) => p.held);
+    await touch("touchMove", onStage((aim.x + lifted.home_x) / 2, (aim.y + lifted.home_y) / 2));
     await frames(2);
-    await touch("touchMove", onStage(lifted.xa, lifted.ya));
+    await touch("touchMove", onStage(lifted.home_x, lifted.home_y));
     await frames(2);
     await touch("touchEnd");
     await frames(2);
-    const dropped = (await dump()).state.puzzle_db.find((p) => p.name === lifted.name);
-    if (!dropped.snap) throw new Error(`${lifted.name} let go at home did not snap (at ${dropped.x}, ${dropped.y})`);
+    const dropped = (await dump()).state.pieces.find((p) => p.name === lifted.name);
+    if (!dropped.snapped) throw new Error(`${lifted.name} let go at home did not snap (at ${dropped.x}, ${dropped.y})`);
   }
   d = await dump();
-  if (d.state.jumlah_benar !== 9) throw new Error(`${d.state.jumlah_benar} of 9 pieces home`);
+  if (d.state.snapped_count !== 9) throw new Error(`${d.state.snapped_count} of 9 pieces home`);
   await until("the next control", (d) => d.objects.some((o) => o.name === `btn_nextplay1_${n}` && o.visible), 3000);
   await frames(30);
   await page.screenshot({ path: join(outDir, "jigsaw_won.png") });
@@ -234,8 +234,8 @@ await check("a jigsaw won in the page is marked completed after a reload", async
   // A launch that finds the thirty files it wrote says so, one line each.
   const kept = logs.slice(logged).filter((t) => t.includes("sudah ada")).length;
   await page.screenshot({ path: join(outDir, "page.png") });
-  if (frameOf(d, button) !== 2 || d.state[`indeksp_${n}`] !== 1)
-    throw new Error(`after a reload puzzle ${n} shows frame ${frameOf(d, button)}, slot ${d.state[`indeksp_${n}`]}` +
+  if (frameOf(d, button) !== 2 || d.state.completed[n - 1] !== true)
+    throw new Error(`after a reload puzzle ${n} shows frame ${frameOf(d, button)}, completed ${d.state.completed[n - 1]}` +
                     ` (the browser held ${JSON.stringify(stored)}; ${kept} of 30 progress files kept)`);
   if (kept !== 30) throw new Error(`${kept} of 30 progress files were kept`);
   const others = [1, 3, 4, 5, 6].filter((m) => frameOf(d, `btnjigsaw${m}`) !== 1);

@@ -10,10 +10,10 @@
 
 namespace popjoy {
 
-class CpEfekMenang final : public Clip {
+class SlotCelebration final : public Clip {
 public:
     static constexpr const char* symbol_name = "cp_efek_menang";
-    CpEfekMenang();
+    SlotCelebration();
 
 private:
     void rest();

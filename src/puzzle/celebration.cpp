@@ -1,4 +1,4 @@
-#include "puzzle/efek_menang.hpp"
+#include "puzzle/celebration.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,12 @@ constexpr int last_frame = 600;  // actions for more frames than any layout give
 constexpr double burst_frames = 36;
 }  // namespace
 
-CpEfekMenang::CpEfekMenang() {
+SlotCelebration::SlotCelebration() {
     on_frame(1, [this] { rest(); });
     for (int f = 2; f <= last_frame; ++f) on_frame(f, [this, f] { pose(f); });
 }
 
-void CpEfekMenang::rest() {
+void SlotCelebration::rest() {
     m_places.clear();
     for (const auto& star : children()) {
         m_places.emplace_back(star->x, star->y);
@@ -26,7 +26,7 @@ void CpEfekMenang::rest() {
     }
 }
 
-void CpEfekMenang::pose(int frame) {
+void SlotCelebration::pose(int frame) {
     double t = std::min(1.0, (frame - 2) / burst_frames);
     double out = ease::elastic_out(t);
     std::size_t i = 0;

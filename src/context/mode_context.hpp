@@ -1,0 +1,62 @@
+#pragma once
+// What a play mode may ask of the game it plugs into, and what the game asks of
+// a mode. The root scene implements the context; a mode includes this, never the
+// shell and never another mode.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "context/sound_cue.hpp"
+#include "engine/assets.hpp"
+#include "engine/scene.hpp"
+#include "engine/stage.hpp"
+#include "progress/progress_store.hpp"
+
+namespace popjoy {
+
+class ModeContext {
+public:
+    virtual ~ModeContext() = default;
+
+    virtual Scene& scene() = 0;
+    virtual Stage& stage() = 0;
+    virtual AssetLibrary& assets() = 0;
+    virtual ProgressStore& progress() = 0;
+
+    void show_screen(const std::string& label) { scene().show_screen(label); }
+    void play_screen(const std::string& label) { scene().play_screen(label); }
+    // A placed instance of the screen shown, by name; null when it has none.
+    template <class T = DisplayObject>
+    T* placed(const std::string& name) {
+        return scene().template placed_as<T>(name);
+    }
+    // Arms a placed control of the screen shown with a handler named by its key.
+    virtual void arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) = 0;
+
+    virtual void play(SoundCue cue) = 0;
+    virtual void stop_all_sounds() = 0;
+    virtual void show_banner() = 0;
+    virtual void hide_banner() = 0;
+    // Shows the full-screen ad of the screen's interstitial slot, if it has loaded.
+    virtual void ask_interstitial(std::string_view slot) = 0;
+
+    virtual double random() = 0;  // uniform in [0, 1)
+    virtual double pixel_ratio() const = 0;
+};
+
+// One play mode: the screens it owns, set up at their positions.
+class Mode {
+public:
+    virtual ~Mode() = default;
+    // Registers the set-up actions of the mode's own positions.
+    virtual void bind(Scene& scene) = 0;
+    // Throws AssetError when the layout lacks what the mode relies on.
+    virtual void check_assets() const = 0;
+    // The state of the mode's screen `label`, for dumps; nothing off its screens.
+    virtual void state(const std::string& label, nlohmann::json& out) const = 0;
+};
+
+}  // namespace popjoy

@@ -285,6 +285,29 @@ TEST(Ads, a_slot_loads_at_each_appearance_and_shows_only_a_loaded_ad) {
     EXPECT_EQ(game.screen(), "menupop");
 }
 
+TEST(Ads, a_slot_leaving_with_its_screen_takes_its_ads_listeners_along) {
+    Game game = with_ads("simulated:init=5");
+    game.to_title();
+    AdExtension& ads = game.platform().ads();
+    auto& simulated = dynamic_cast<SimulatedAds&>(ads);
+    std::size_t listeners = 0, held = 0;
+    for (int visit = 0; visit < 5; ++visit) {
+        game.app().scene().show_screen("awal");
+        game.wait(90);  // every load answered
+        if (visit == 1) {
+            listeners = ads.listeners();
+            held = simulated.held();
+        }
+        game.app().scene().play_screen("pop3");
+        ASSERT_TRUE(slot(game, "mc_intersitial2"));
+        slot(game, "mc_intersitial2")->show_if_loaded();  // listens for the show's notes too
+    }
+    game.app().scene().show_screen("awal");
+    game.wait(90);
+    EXPECT_EQ(ads.listeners(), listeners) << "a slot gone still listened";
+    EXPECT_EQ(simulated.held(), held) << "the extension still held a let-go ad";
+}
+
 TEST(Ads, a_slot_that_came_on_screen_before_the_set_up_never_shows_an_ad) {
     Game game = with_ads("simulated:slow-init");
     game.to_title();

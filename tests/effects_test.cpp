@@ -318,13 +318,30 @@ TEST(WinEffect, removed_with_its_screen_it_leaves_nothing_behind) {
     Stand stand(win_effects[0]);
     stand.start();
     stand.game.wait(100);
-    stand.game.app().stage().root().remove_child(stand.effect);
+    Container& root = stand.game.app().stage().root();
+    root.remove_child(stand.effect);
+    // Before any finger: a listener left behind would only notice it was orphaned on the next one.
+    EXPECT_FALSE(root.armed(Input::release)) << "the root's backup went with the effect";
+    EXPECT_FALSE(root.armed(Input::move));
     stand.pointer(PointerKind::down, 400, 240);
     stand.pointer(PointerKind::move, 410, 240);
     stand.pointer(PointerKind::up, 410, 240);
     stand.game.wait(100);
     EXPECT_TRUE(stand.cues().empty());
-    EXPECT_FALSE(stand.game.app().stage().root().armed(Input::release)) << "the root's backup went with the effect";
+}
+
+TEST(WinEffect, a_second_start_begins_afresh_without_the_first_runs_sprites) {
+    for (const WinEffectRow& row : win_effects) {
+        SCOPED_TRACE(row.symbol);
+        Stand stand(row, 5);
+        stand.start();
+        stand.game.wait(60);
+        ASSERT_GT(stand.live(), 0u);
+        std::size_t children = stand.effect->children().size() - stand.live();
+        stand.start();
+        EXPECT_EQ(stand.live(), 0u);
+        EXPECT_EQ(stand.effect->children().size(), children) << "the first run's sprites left the clip";
+    }
 }
 
 TEST(WinEffect, clip_carries_its_parts_and_hidden_copies_of_its_sprites) {

@@ -143,6 +143,24 @@ std::vector<Shown> shown(App& app) {
 
 }  // namespace
 
+TEST(Window, moved_to_a_denser_screen_the_screen_shown_is_drawn_crisp_again) {
+    Game game;
+    game.to_title().tap("btn_playmain").wait(200);
+    // Stage units per pixel of every item drawn: at most 1 / density, so no picture is blown up.
+    auto coarsest = [&] {
+        DrawList list;
+        game.app().stage().collect(list);
+        double units = 0;
+        for (const DrawItem& item : list) units = std::max(units, std::abs(item.scale_x));
+        return units;
+    };
+    game.app().draw();
+    ASSERT_LE(coarsest(), 1.0 + 1e-9);
+    game.platform().set_pixel_ratio(2.25);
+    EXPECT_TRUE(game.app().draw_if_changed()) << "the new density is drawn at once";
+    EXPECT_LE(coarsest(), 1 / 2.25 + 1e-9);
+}
+
 TEST(StartUp, a_screen_entered_before_its_art_is_ready_waits_for_it_whole) {
     for (std::string label : {"js12", "cp18", "pop20", "menu"}) {
         SCOPED_TRACE(label);

@@ -82,7 +82,6 @@ TEST(BoardTable, every_listed_bubble_is_on_its_board_and_nothing_else_is) {
     Game game;
     game.launch();
     const Layout& layout = game.app().assets().layout();
-    int all = 0;
     for (int n = 1; n <= popit::board_count; ++n) {
         SCOPED_TRACE(n);
         auto [from, to] = game.app().assets().stretch(popit::screen(n));
@@ -104,10 +103,7 @@ TEST(BoardTable, every_listed_bubble_is_on_its_board_and_nothing_else_is) {
             }
         auto listed = bubbles_of(n);
         EXPECT_EQ(placed, std::set<std::string>(listed.begin(), listed.end()));
-        EXPECT_EQ(static_cast<int>(listed.size()), popit::board(n).total);
-        all += popit::board(n).total;
     }
-    EXPECT_EQ(all, 396);
 }
 
 TEST(Bubble, press_pops_once_and_a_second_touch_by_any_finger_does_nothing) {

@@ -50,6 +50,8 @@ public:
     std::uint64_t draws() const { return m_draws; }
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override { return m_options.pixel_ratio; }
+    // As a window moved to a denser screen.
+    void set_pixel_ratio(double ratio) { m_options.pixel_ratio = ratio; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
     void play_sound(const std::string& asset, float volume) override;

@@ -27,7 +27,13 @@ public:
     static HeadlessOptions with_art(HeadlessOptions o) {
         if (o.ad_art_dir.empty()) o.ad_art_dir = (default_assets_dir() / "ads").string();
         o.keep_events = EventLog::everything;  // tests read back every effect
+        if (!o.raster_memo) o.raster_memo = shared_rasters();
         return o;
+    }
+    // One per test process: a table that launches a game a row pays for the art once.
+    static std::shared_ptr<RasterMemo> shared_rasters() {
+        static auto memo = std::make_shared<RasterMemo>();
+        return memo;
     }
     static HeadlessOptions in(const std::filesystem::path& storage, std::string ads = "none") {
         HeadlessOptions o;

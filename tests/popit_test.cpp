@@ -229,11 +229,13 @@ TEST(Board, left_half_pressed_it_comes_back_full) {
 }
 
 TEST(Board, back_pops_asks_its_slot_in_its_order_and_returns_to_its_page) {
+    // One child going through every board in turn: each row starts where the last left off.
+    Game game = with_ads("simulated:init=5");
+    game.to_title();
     for (int n = 1; n <= popit::board_count; ++n) {
         SCOPED_TRACE(n);
         const popit::BoardRow& row = popit::board(n);
-        Game game = with_ads("simulated:init=5");
-        game.to_title();
+        if (game.platform().ads().covers_app()) game.run("tap 760 40");  // the last row's ad, closed
         enter_board(game, n);
         game.wait(70).tap(bubbles_of(n)[0]);
         game.clear_log();

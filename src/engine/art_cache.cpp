@@ -1,5 +1,7 @@
 #include "engine/art_cache.hpp"
 
+#include "platform/raster_memo.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,6 +49,12 @@ double ArtCache::bucket(double scale) const {
 }
 
 std::shared_ptr<const Bitmap> ArtCache::rasterise(const Key& key, bool pack) {
+    if (RasterMemo* memo = m_platform.raster_memo())
+        return memo->get(m_svg.at(key.first), key.second, m_mask_step.load(), pack, [&] { return make(key, pack); });
+    return make(key, pack);
+}
+
+std::shared_ptr<const Bitmap> ArtCache::make(const Key& key, bool pack) {
     std::string error;
     auto bitmap = m_platform.rasterize_svg(m_svg.at(key.first), key.second, &error);
     if (!bitmap) return nullptr;

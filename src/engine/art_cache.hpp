@@ -52,6 +52,7 @@ private:
     double bucket(double scale) const;
     void queue_locked(const Key& key, bool first);
     std::shared_ptr<const Bitmap> rasterise(const Key& key, bool pack);
+    std::shared_ptr<const Bitmap> make(const Key& key, bool pack);
     void work(bool background, bool pack);
 
     Platform& m_platform;

@@ -16,6 +16,7 @@ namespace popjoy {
 
 class AdExtension;
 class EventLog;
+class RasterMemo;
 
 // An image placed on the stage: stage units, no rotation.
 struct DrawItem {
@@ -83,6 +84,8 @@ public:
     virtual double pixel_ratio() const = 0;
     // SVG text whose root has a viewBox, rasterised at `scale` pixels per unit.
     virtual std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) = 0;
+    // Prepared pictures shared with other games in this process, where there are any.
+    virtual RasterMemo* raster_memo() { return nullptr; }
 
     virtual bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) = 0;
     virtual void play_sound(const std::string& asset, float volume) = 0;

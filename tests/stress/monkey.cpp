@@ -44,6 +44,8 @@ void Monkey::launch() {
     h.seed = m_options.seed + static_cast<std::uint64_t>(m_relaunches);
     h.ads = m_options.ads;
     h.ad_art_dir = (game_assets() / "ads").string();
+    // A relaunch in the same process prepares no picture the last launch did.
+    h.raster_memo = m_rasters;
     m_world.platform = std::make_unique<HeadlessPlatform>(h);
     m_world.app = std::make_unique<App>(*m_world.platform, game_assets(), true);
     m_world.runner = std::make_unique<ScriptRunner>(*m_world.app);

@@ -229,6 +229,7 @@ private:
     std::filesystem::path m_storage;
     bool m_own_storage = false;
     World m_world;
+    std::shared_ptr<RasterMemo> m_rasters = std::make_shared<RasterMemo>();
     std::vector<std::string> m_lines;
     std::vector<std::string> m_pending;
     std::set<std::string> m_reached;

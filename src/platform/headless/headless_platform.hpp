@@ -12,6 +12,7 @@
 #include "platform/event_log.hpp"
 #include "platform/file_storage.hpp"
 #include "platform/platform.hpp"
+#include "platform/raster_memo.hpp"
 
 struct SDL_Surface;
 struct SDL_Renderer;
@@ -32,6 +33,8 @@ struct HeadlessOptions {
     // Art prepared on worker threads as in a window. Off by default: then a
     // script gives the same events on every run.
     bool background_art = false;
+    // Rasters shared with other runs in this process; none: each run draws its own.
+    std::shared_ptr<RasterMemo> raster_memo;
 };
 
 class HeadlessPlatform final : public Platform {
@@ -50,6 +53,7 @@ public:
     std::uint64_t draws() const { return m_draws; }
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override { return m_options.pixel_ratio; }
+    RasterMemo* raster_memo() override { return m_options.raster_memo.get(); }
     // As a window moved to a denser screen.
     void set_pixel_ratio(double ratio) { m_options.pixel_ratio = ratio; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;

@@ -678,7 +678,7 @@ def main():
     write("cp_btn_next", next_svg())
     for i, colour in enumerate(CELEBRATION, 1):
         write(f"cp_bintang_{i}", star_svg(colour))
-    # Code moves the stars (CpEfekMenang); the layout gives their frames and resting places.
+    # Code moves the stars (SlotCelebration); the layout gives their frames and resting places.
     stars = [{"symbol": f"cp_bintang_{i % len(CELEBRATION) + 1}", "x": x - 400, "y": y - 240}
              for i, (x, y) in enumerate(sparkles())]
     clips = {"cp_efek_menang": {"frames": [None] * 240, "stops": [1], "children": stars}}

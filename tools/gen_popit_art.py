@@ -173,7 +173,7 @@ def feature_svg(ft):
                 f'stroke-width="{f(max(4, w * .26))}" stroke-linecap="round"/>\n')
     if k == "cheek":
         return (f'<ellipse cx="{f(ft["x"])}" cy="{f(ft["y"])}" rx="{f(ft["r"])}" ry="{f(ft["r"] * .64)}" '
-                f'fill="#FF7EB6" opacity=".6"/>\n')
+                f'fill="{ft["colour"]}" opacity=".6"/>\n')
     if k == "nose":
         x, y, r, c = ft["x"], ft["y"], ft["r"], ft["colour"]
         return (f'<ellipse cx="{f(x)}" cy="{f(y)}" rx="{f(r * 1.2)}" ry="{f(r * .85)}" fill="{c}"/>'

@@ -98,8 +98,9 @@ def smile(x, y, w=18):
     return {"kind": "smile", "x": x, "y": y, "w": w}
 
 
-def cheek(x, y, r=11):
-    return {"kind": "cheek", "x": x, "y": y, "r": r}
+def cheek(x, y, r=11, colour="#FF7EB6"):
+    """A blush; on a pink body a deeper one, or it would not show."""
+    return {"kind": "cheek", "x": x, "y": y, "r": r, "colour": colour}
 
 
 def nose(x, y, r, colour):
@@ -565,7 +566,8 @@ def board_20():
         tilt = (-1.5 + i) * -10
         legs.append(ellipse(x, 135, 60, 100, pink, rot=tilt))
     parts = legs + [ellipse(0, -60, 225, 175, pink)]
-    face = [eye(-70, -38, 17), eye(70, -38, 17), smile(0, -6, 26), cheek(-118, -2, 14), cheek(118, -2, 14),
+    face = [eye(-70, -38, 17), eye(70, -38, 17), smile(0, -6, 26), cheek(-118, -2, 14, "#FF5C8A"),
+            cheek(118, -2, 14, "#FF5C8A"),
             keep(0, -22, 120, 40)]
     return one_row(parts, 20, face, symmetric=True)
 

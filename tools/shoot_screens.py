@@ -25,9 +25,13 @@ LEVELS = 18
 POP_IN = 130  # ticks: a level's pieces have popped in
 
 
+ASSETS = []  # --assets DIR, when asked
+
+
 class Game:
     def __init__(self, window):
         args = [str(GAME), "--script", "-"] if window else [str(GAME), "--headless", "--script", "-"]
+        args += ASSETS
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def send(self, *lines):
@@ -111,7 +115,10 @@ def main():
     ap.add_argument("--window", action="store_true")
     ap.add_argument("--sheet", type=pathlib.Path)
     ap.add_argument("--only", choices=["popit", "puzzle"])
+    ap.add_argument("--assets", type=pathlib.Path, help="another assets folder (to try art out)")
     a = ap.parse_args()
+    if a.assets:
+        ASSETS[:] = ["--assets", str(a.assets.resolve())]
     out = a.out.resolve()
     out.mkdir(parents=True, exist_ok=True)
     if a.only != "puzzle":

@@ -509,7 +509,8 @@ def board_15():
     horn = poly([(0, -152), (62, -252), (60, -128)], SUN, deco=True)
     parts = mane + [ear, horn, poly(head, pink)]
     face = [spot(-70, -172, 11, 22, "#FFB8D7", 1.0),
-            eye(110, -52, 20), smile(262, 92, 20), nose(292, 44, 8, "#E0669E"), cheek(196, 40, 15),
+            spot(262, 66, 66, 52, "#FFB8D7", 1.0),
+            eye(110, -52, 20), smile(262, 92, 20), nose(292, 44, 8, "#E0669E"), cheek(190, 34, 15, "#FF5C8A"),
             line([(24, -176), (58, -192)], "#FFB22E", 6), line([(38, -208), (60, -218)], "#FFB22E", 6)]
     return one_row(parts, 15, face)
 

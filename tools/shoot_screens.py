@@ -106,7 +106,8 @@ def contact_sheet(out, sheet, columns=5, width=400, pad=12):
         x, y = pad + (i % columns) * (width + pad), pad + (i // columns) * (height + pad)
         grid.paste(shot.resize((width, height), Image.LANCZOS), (x, y))
         draw.text((x + 6, y + height - 16), f"pop{i + 1}", fill="#FFFFFF")
-    grid.save(sheet, optimize=True)
+    # A palette of 256 keeps the sheet small in the repository; at this size it shows no banding.
+    grid.quantize(256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE).save(sheet, optimize=True)
 
 
 def main():

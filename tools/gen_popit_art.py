@@ -64,6 +64,16 @@ class Gradients:
                                    f"</linearGradient>\n")
         return f"url(#{self.defs[key][0]})"
 
+    def linear_user(self, stops, y1, y2):
+        """A vertical gradient in the drawing's own units: every part painted with it shades as one piece."""
+        key = ("u", tuple(stops), y1, y2)
+        if key not in self.defs:
+            gid = f"g{len(self.defs)}"
+            s = "".join(f'<stop offset="{o}" stop-color="{c}"/>' for o, c, a in stops)
+            self.defs[key] = (gid, f'<linearGradient id="{gid}" x1="0" y1="{f(y1)}" x2="0" y2="{f(y2)}" '
+                                   f'gradientUnits="userSpaceOnUse">{s}</linearGradient>\n')
+        return f"url(#{self.defs[key][0]})"
+
     def radial(self, stops, cx="50%", cy="50%", r="50%"):
         key = ("r", tuple(stops), cx, cy, r)
         if key not in self.defs:
@@ -96,6 +106,8 @@ def part_svg(p, fill, stroke=None, width=0, opacity=1, dy=0):
     if k == "circle":
         return f'<circle cx="{f(p["cx"])}" cy="{f(p["cy"] + dy)}" r="{f(p["r"])}" fill="{fill}"{extra}/>\n'
     if k == "ellipse":
+        if p.get("rot"):
+            extra += f' transform="rotate({f(p["rot"])} {f(p["cx"])} {f(p["cy"] + dy)})"'
         return (f'<ellipse cx="{f(p["cx"])}" cy="{f(p["cy"] + dy)}" rx="{f(p["rx"])}" ry="{f(p["ry"])}" '
                 f'fill="{fill}"{extra}/>\n')
     if k == "arch":
@@ -104,7 +116,7 @@ def part_svg(p, fill, stroke=None, width=0, opacity=1, dy=0):
         w = p["w"] + width
         colour = stroke or fill
         return (f'<path d="M{f(cx - r)},{f(cy)} A{f(r)},{f(r)} 0 0 1 {f(cx + r)},{f(cy)}" fill="none" '
-                f'stroke="{colour}" stroke-width="{f(w)}" stroke-linecap="round"'
+                f'stroke="{colour}" stroke-width="{f(w)}" stroke-linecap="butt"'
                 + (f' opacity="{opacity}"' if opacity != 1 else "") + "/>\n")
     if k == "half":
         cx, cy, r = p["cx"], p["cy"] + dy, p["r"]
@@ -127,13 +139,17 @@ def board_body(n, g, b):
         out += part_svg(p, INK, INK, RIM * 2, opacity=0.22, dy=10)
     for p in parts:
         out += part_svg(p, dark(p["colour"], 0.22), dark(p["colour"], 0.22), RIM * 2)
+    # One shading over the whole board, so parts of one colour join without a seam.
+    top, bottom = b["box"][1], b["box"][3]
     for p in parts:
-        fill = g.linear([(0, light(p["colour"], 0.35), 1), (0.55, p["colour"], 1), (1, dark(p["colour"], 0.08), 1)])
+        fill = g.linear_user([(0, light(p["colour"], 0.35), 1), (0.5, p["colour"], 1), (1, dark(p["colour"], 0.1), 1)],
+                             top, bottom)
         if p["kind"] == "arch":
             out += part_svg(p, p["colour"], p["colour"], 0)
         else:
             out += part_svg(p, fill)
     out += DECOR.get(n, lambda: "")()
+    out += "".join(feature_svg(x) for x in b["face"])
     r = b["radius"]
     for row, colours in zip(b["rows"], b["colours"]):
         for (x, y), c in zip(row, colours):
@@ -141,32 +157,39 @@ def board_body(n, g, b):
     return out
 
 
-def eye(x, y, r=10):
-    return (f'<circle cx="{f(x)}" cy="{f(y)}" r="{f(r)}" fill="{INK}"/>'
-            f'<circle cx="{f(x - r * .35)}" cy="{f(y - r * .35)}" r="{f(r * .35)}" fill="{WHITE}"/>\n')
+def feature_svg(ft):
+    """One feature of a face (popit_boards' eye, smile, cheek, nose, line, spot)."""
+    k = ft["kind"]
+    if k == "keep":
+        return ""
+    if k == "eye":
+        x, y, r = ft["x"], ft["y"], ft["r"]
+        return (f'<circle cx="{f(x)}" cy="{f(y)}" r="{f(r)}" fill="{INK}"/>'
+                f'<circle cx="{f(x - r * .32)}" cy="{f(y - r * .32)}" r="{f(r * .36)}" fill="{WHITE}"/>'
+                f'<circle cx="{f(x + r * .35)}" cy="{f(y + r * .38)}" r="{f(r * .14)}" fill="{WHITE}" opacity=".8"/>\n')
+    if k == "smile":
+        x, y, w = ft["x"], ft["y"], ft["w"]
+        return (f'<path d="M{f(x - w)},{f(y)} Q{f(x)},{f(y + w * .9)} {f(x + w)},{f(y)}" fill="none" stroke="{INK}" '
+                f'stroke-width="{f(max(4, w * .26))}" stroke-linecap="round"/>\n')
+    if k == "cheek":
+        return (f'<ellipse cx="{f(ft["x"])}" cy="{f(ft["y"])}" rx="{f(ft["r"])}" ry="{f(ft["r"] * .64)}" '
+                f'fill="{ft["colour"]}" opacity=".6"/>\n')
+    if k == "nose":
+        x, y, r, c = ft["x"], ft["y"], ft["r"], ft["colour"]
+        return (f'<ellipse cx="{f(x)}" cy="{f(y)}" rx="{f(r * 1.2)}" ry="{f(r * .85)}" fill="{c}"/>'
+                f'<ellipse cx="{f(x - r * .35)}" cy="{f(y - r * .35)}" rx="{f(r * .4)}" ry="{f(r * .22)}" fill="{WHITE}" '
+                f'opacity=".55"/>\n')
+    if k == "spot":
+        op = f' opacity="{ft["opacity"]}"' if ft["opacity"] != 1 else ""
+        return (f'<ellipse cx="{f(ft["x"])}" cy="{f(ft["y"])}" rx="{f(ft["rx"])}" ry="{f(ft["ry"])}" '
+                f'fill="{ft["colour"]}"{op}/>\n')
+    d = "M" + " L".join(f"{f(x)},{f(y)}" for x, y in ft["points"])
+    return (f'<path d="{d}" fill="none" stroke="{ft["colour"]}" stroke-width="{f(ft["width"])}" '
+            f'stroke-linecap="round" stroke-linejoin="round"/>\n')
 
 
-def smile(x, y, w):
-    return (f'<path d="M{f(x - w)},{f(y)} Q{f(x)},{f(y + w * .9)} {f(x + w)},{f(y)}" fill="none" stroke="{INK}" '
-            f'stroke-width="5" stroke-linecap="round"/>\n')
-
-
-def cheek(x, y):
-    return f'<ellipse cx="{f(x)}" cy="{f(y)}" rx="11" ry="7" fill="#FF7EB6" opacity=".6"/>\n'
-
-
-# Faces and small details on the parts that hold no bubble.
-DECOR = {
-    7: lambda: (eye(330, -58) + eye(370, -58) + smile(350, -25, 20) + cheek(317, -30) + cheek(383, -30)
-                + f'<path d="M330,-108 Q315,-130 300,-150 M370,-108 Q388,-130 405,-150" fill="none" stroke="{INK}" '
-                  f'stroke-width="5" stroke-linecap="round"/>\n'),
-    10: lambda: "",
-    11: lambda: (f'<path d="M-8,-150 Q-20,-200 -56,-215 M8,-150 Q20,-200 56,-215" fill="none" stroke="{INK}" '
-                 f'stroke-width="6" stroke-linecap="round"/>\n'),
-    14: lambda: eye(280, -35, 8) + smile(282, -8, 14),
-    15: lambda: (f'<path d="M42,-160 L88,-176 M50,-200 L85,-214 M60,-240 L83,-250" fill="none" stroke="#FFB22E" '
-                 f'stroke-width="6" stroke-linecap="round"/>\n'),
-}
+# Details drawn on parts that hold no bubble, beyond the faces.
+DECOR = {}
 
 
 def bubble_at(g, x, y, r, colour):

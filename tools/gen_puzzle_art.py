@@ -657,6 +657,40 @@ def star_svg(colour):
     return svg.text()
 
 
+# ---------------------------------------------------------------------------
+# the room behind levels 3 to 18
+
+# The room of levels 1 and 2 (bg_puzzle.svg, drawn by hand) in its pieces, each
+# from the element that opens it to the one that opens the next.
+ROOM_PIECES = [("wall", '<rect x="0" y="0" width="800" height="370"'), ("window", '<rect x="46" y="46"'),
+               ("shelf", '<rect x="600" y="150"'), ("frame", '<rect x="420" y="56"'),
+               ("floor", '<rect x="0" y="362"'), ("rug", '<ellipse cx="400" cy="445"'),
+               ("teddy", '<ellipse cx="90" cy="388"'), ("stacker", '<ellipse cx="712" cy="388"'),
+               ("end", "</svg>")]
+
+# Where levels 3 to 18 put each piece (scale, then its top-left corner's new place
+# from its old one): the board and the tray cover the middle and the right, so
+# every toy and picture stands clear of both, wholly seen.
+QUARTER_ROOM = {"window": (0.62, (7, 19), (596, 8)), "shelf": (0.75, (600, 82), (300, 8)),
+                "frame": (0.8, (420, 56), (156, 14)), "teddy": (1.0, (52, 309), (560, 378)),
+                "stacker": (0.9, (672, 290), (684, 382))}
+
+
+def quarters_room():
+    """bg_puzzle_4.svg: the same room, its furniture moved clear of the quarters' board and tray."""
+    text = (ART / "bg_puzzle.svg").read_text()
+    cut_at = [text.index(anchor) for _, anchor in ROOM_PIECES]
+    pieces = {name: text[a:b] for (name, _), a, b in zip(ROOM_PIECES, cut_at, cut_at[1:])}
+    out = text[:cut_at[0]]
+    for name, _ in ROOM_PIECES[:-1]:
+        if name in QUARTER_ROOM:
+            k, (x0, y0), (x1, y1) = QUARTER_ROOM[name]
+            out += f'<g transform="translate({fmt(x1 - x0 * k)},{fmt(y1 - y0 * k)}) scale({fmt(k)})">\n{pieces[name]}</g>\n'
+        else:
+            out += pieces[name]
+    return out + text[cut_at[-1]:]
+
+
 def main():
     ART.mkdir(parents=True, exist_ok=True)
     for old in ART.glob("cp_*.svg"):
@@ -676,6 +710,7 @@ def main():
     write("cp_papan_4", board_svg(QUAD_W + 40, QUAD_H + 40))
     write("cp_nampan", tray_svg(240, 190))
     write("cp_btn_next", next_svg())
+    write("bg_puzzle_4", quarters_room())
     for i, colour in enumerate(CELEBRATION, 1):
         write(f"cp_bintang_{i}", star_svg(colour))
     # Code moves the stars (SlotCelebration); the layout gives their frames and resting places.

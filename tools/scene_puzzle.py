@@ -23,7 +23,8 @@ def screen(label):
     halves = n <= 2
     ox, oy = HALVES_AT if halves else QUARTERS_AT
     fw, fh = art.frame(n)
-    out = [inst("bg_puzzle")]
+    # The room's toys stand where that level's board and tray leave them wholly seen.
+    out = [inst("bg_puzzle" if halves else "bg_puzzle_4")]
     if halves:
         out.append(inst("cp_papan_2", ox + fw / 2, oy + fh / 2))
     else:

@@ -10,6 +10,7 @@
 #include "platform/ads/ad_backends.hpp"
 #include "platform/canvas.hpp"
 #include "platform/png_file.hpp"
+#include "platform/sdl_caches.hpp"
 #include "platform/svg_raster.hpp"
 #include "platform/wav_file.hpp"
 
@@ -22,6 +23,7 @@ constexpr std::uint64_t samples_per_tick = 48000 / 60;
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : m_options(std::move(options)), m_random(m_options.seed) {
+    fill_sdl_caches();
     m_log.keep(m_options.keep_events);
     // A file that cannot be opened is the log's failure(), for the caller to report.
     if (!m_options.events_file.empty()) m_log.open(m_options.events_file);

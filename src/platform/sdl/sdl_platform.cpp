@@ -11,6 +11,7 @@
 
 #include "platform/ads/ad_backends.hpp"
 #include "platform/png_file.hpp"
+#include "platform/sdl_caches.hpp"
 #include "platform/svg_raster.hpp"
 #include "platform/wav_file.hpp"
 
@@ -37,6 +38,7 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    fill_sdl_caches();
     m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.window_width,
                                 m_options.window_height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);

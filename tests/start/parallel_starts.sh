@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Many windows opened at once on one display, each with a sound device, as on a
+# busy machine: every one must start and end its script with exit 0.
+# usage: parallel_starts.sh POPJOY_BINARY [STARTS] [ROUNDS]
+set -u
+binary=$1 starts=${2:-24} rounds=${3:-2}
+command -v Xvfb > /dev/null || { echo "Xvfb is missing (scripts/install-deps.sh installs it)"; exit 1; }
+work=$(mktemp -d)
+trap 'kill $xvfb 2> /dev/null; rm -rf "$work"' EXIT
+display=:$((100 + RANDOM % 800))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+echo "wait 2" > "$work/script.txt"
+failed=0
+for round in $(seq "$rounds"); do
+    for i in $(seq "$starts"); do
+        # The disk driver is a real sound device on any machine: the mixer opens.
+        # The system's display and bus libraries leak a little at exit: not what is tested here.
+        ( ASAN_OPTIONS=detect_leaks=0 DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio$i.raw" \
+              "$binary" --script "$work/script.txt" --storage "$work/storage$i" > "$work/out$i" 2>&1
+          echo $? > "$work/rc$i" ) &
+    done
+    wait $(jobs -p | grep -v "^$xvfb\$")
+    for i in $(seq "$starts"); do
+        if [ "$(cat "$work/rc$i")" != 0 ]; then
+            failed=$((failed + 1))
+            grep -m1 "^popjoy:" "$work/out$i" || tail -1 "$work/out$i"
+        fi
+    done
+done
+echo "$failed of $((starts * rounds)) windowed starts failed"
+[ "$failed" -eq 0 ]

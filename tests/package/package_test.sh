@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build tree, unpacks it into a
-# scratch root and starts the installed game there, headless. Also installs
-# with `cmake --install` into a prefix and starts that one.
+# Builds the Debian package from a configured build tree, puts it through
+# lintian, unpacks it into a scratch root and starts the installed game there,
+# headless. Also installs with `cmake --install` into a prefix and starts that one.
 set -euo pipefail
 build="$1"
 scratch="$(mktemp -d)"
@@ -29,20 +29,53 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/c
     || { cat "$scratch/cpack.log"; fail "cpack"; }
 deb="$(ls "$scratch"/out/popjoy_*.deb)"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2-2.0 || fail "the package does not depend on SDL2"
+
+# lintian, info tags included: none may show. A build that does not optimise
+# cannot have fortified calls (_FORTIFY_SOURCE needs -O), so that one is let be there.
+allowed='^$'
+grep -Eq '^CMAKE_BUILD_TYPE:[A-Z]+=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt" \
+    || allowed='^I: popjoy: hardening-no-fortify-functions '
+lintian --info --pedantic --fail-on none "$deb" > "$scratch/lintian" 2> "$scratch/lintian.err" \
+    || { cat "$scratch/lintian.err"; fail "lintian did not run"; }
+if grep -Ev "$allowed" "$scratch/lintian" | grep -q .; then
+    cat "$scratch/lintian"
+    fail "lintian"
+fi
+
 dpkg-deb -x "$deb" "$scratch/root"
 usr="$scratch/root/usr"
-for f in bin/popjoy share/popjoy/scene.json share/popjoy/art/gate_card.svg share/popjoy/sounds/s_popit.wav \
+for f in games/popjoy share/popjoy/scene.json share/popjoy/art/gate_card.svg share/popjoy/sounds/s_popit.wav \
+         share/man/man6/popjoy.6.gz share/doc/popjoy/copyright share/doc/popjoy/changelog.gz \
          share/applications/com.popjoy.popjoy.desktop share/metainfo/com.popjoy.popjoy.metainfo.xml \
          share/icons/hicolor/scalable/apps/com.popjoy.popjoy.svg \
          share/icons/hicolor/48x48/apps/com.popjoy.popjoy.png share/icons/hicolor/256x256/apps/com.popjoy.popjoy.png; do
     [ -e "$usr/$f" ] || fail "the package lacks /usr/$f"
 done
-appstreamcli validate --no-net "$usr/share/metainfo/com.popjoy.popjoy.metainfo.xml" || fail "appstream metadata"
-if command -v desktop-file-validate > /dev/null; then
-    desktop-file-validate "$usr/share/applications/com.popjoy.popjoy.desktop" || fail "desktop entry"
+
+# Debian 12's AppStream (0.16) predates <developer>: that one note is expected, nothing else.
+metainfo="$usr/share/metainfo/com.popjoy.popjoy.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$metainfo" > "$scratch/appstream" 2>&1 || { cat "$scratch/appstream"; fail "appstream metadata"; }
+if grep -E '^[EWIP]: ' "$scratch/appstream" | grep -v ': unknown-tag developer$' | grep -q .; then
+    cat "$scratch/appstream"
+    fail "appstream metadata is not clean"
 fi
-start "$usr/bin/popjoy" "$usr/share/popjoy"
+desktop-file-validate "$usr/share/applications/com.popjoy.popjoy.desktop" || fail "desktop entry"
+
+# One version everywhere: the package, the game, its changelog, its releases and its manual page.
+version="$(dpkg-deb -f "$deb" Version)"
+[ "$("$usr/games/popjoy" --version)" = "popjoy $version" ] || fail "--version is not 'popjoy $version'"
+zcat "$usr/share/doc/popjoy/changelog.gz" | head -1 | grep -q "^popjoy ($version) " || fail "the changelog's newest entry is not $version"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+man="$(MANWIDTH=100 man -l "$usr/share/man/man6/popjoy.6.gz" 2> "$scratch/man.err")"
+[ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err"; fail "the manual page does not render cleanly"; }
+grep -q "popjoy $version" <<< "$man" || fail "the manual page does not name version $version"
+# The manual page is the --help text: every option and script command of one is in the other.
+"$usr/games/popjoy" --help | grep -Eo '^  [-a-z][^ ]*( [a-z]+)?' | while read -r entry; do
+    grep -qF -- "$entry" <<< "$man" || fail "the manual page lacks '$entry' of --help"
+done
+
+start "$usr/games/popjoy" "$usr/share/popjoy"
 
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-start "$scratch/prefix/bin/popjoy" "$scratch/prefix/share/popjoy"
-echo "package and prefix install both start"
+start "$scratch/prefix/games/popjoy" "$scratch/prefix/share/popjoy"
+echo "package and prefix install both start; lintian clean"

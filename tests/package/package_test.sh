@@ -4,6 +4,7 @@
 # headless. Also installs with `cmake --install` into a prefix and starts that one.
 set -euo pipefail
 build="$1"
+source="$(cd "$(dirname "$0")/../.." && pwd)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,17 +31,22 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/c
 deb="$(ls "$scratch"/out/popjoy_*.deb)"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2-2.0 || fail "the package does not depend on SDL2"
 
-# lintian, info tags included: none may show. A build that does not optimise
-# cannot have fortified calls (_FORTIFY_SOURCE needs -O), so that one is let be there.
-allowed='^$'
-grep -Eq '^CMAKE_BUILD_TYPE:[A-Z]+=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt" \
-    || allowed='^I: popjoy: hardening-no-fortify-functions '
-lintian --info --pedantic --fail-on none "$deb" > "$scratch/lintian" 2> "$scratch/lintian.err" \
+# lintian, info and pedantic tags included: none may show, but for two that are
+# no fault of the package. A build that does not optimise cannot have fortified
+# calls (_FORTIFY_SOURCE needs -O); and the spelling check reads machine code
+# too, whose bytes may spell a misspelt word that no text of the game holds.
+optimised=false
+grep -Eq '^CMAKE_BUILD_TYPE:[A-Z]+=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt" && optimised=true
+lintian --display-info --pedantic --fail-on none "$deb" > "$scratch/lintian" 2> "$scratch/lintian.err" \
     || { cat "$scratch/lintian.err"; fail "lintian did not run"; }
-if grep -Ev "$allowed" "$scratch/lintian" | grep -q .; then
+while read -r _ _ tag word _; do
+    case "$tag" in
+        hardening-no-fortify-functions) $optimised || continue ;;
+        spelling-error-in-binary) grep -rqiwF -- "$word" "$source/src" || continue ;;
+    esac
     cat "$scratch/lintian"
-    fail "lintian"
-fi
+    fail "lintian: $tag"
+done < "$scratch/lintian"
 
 dpkg-deb -x "$deb" "$scratch/root"
 usr="$scratch/root/usr"
@@ -69,10 +75,14 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 man="$(MANWIDTH=100 man -l "$usr/share/man/man6/popjoy.6.gz" 2> "$scratch/man.err")"
 [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err"; fail "the manual page does not render cleanly"; }
 grep -q "popjoy $version" <<< "$man" || fail "the manual page does not name version $version"
-# The manual page is the --help text: every option and script command of one is in the other.
-"$usr/games/popjoy" --help | grep -Eo '^  [-a-z][^ ]*( [a-z]+)?' | while read -r entry; do
-    grep -qF -- "$entry" <<< "$man" || fail "the manual page lacks '$entry' of --help"
-done
+# The manual page is the --help text: every entry of one (an option, a script
+# command, an exit code, a file) starts an entry of the other.
+"$usr/games/popjoy" --help | sed -nE 's/^  ([^ ]+( [^ ]+)*)( {2,}.*)?$/\1/p' > "$scratch/entries"
+[ "$(wc -l < "$scratch/entries")" -gt 20 ] || fail "--help lists too few entries"
+while read -r entry; do
+    awk -v entry="       $entry" 'index($0, entry) == 1 { found = 1 } END { exit !found }' <<< "$man" \
+        || fail "the manual page lacks the entry '$entry' of --help"
+done < "$scratch/entries"
 
 start "$usr/games/popjoy" "$usr/share/popjoy"
 

@@ -79,8 +79,22 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${POPJOY_HOMEPAGE}")
-# The libraries the binary links are found by dpkg-shlibdeps, with the versions it was built against.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the game links are found by dpkg-shlibdeps, with the versions it
+# was built against. Asked here rather than through CPACK_DEBIAN_PACKAGE_SHLIBDEPS,
+# which first runs `file` on every one of the ~370 files installed to find the one
+# binary, and so took most of the packaging time.
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/cpack_depends.cmake CONTENT "
+set(work \"\${CPACK_PACKAGE_DIRECTORY}/_shlibdeps\")
+file(MAKE_DIRECTORY \"\${work}/debian\")
+file(TOUCH \"\${work}/debian/control\")
+execute_process(COMMAND dpkg-shlibdeps -O \"$<TARGET_FILE:popjoy>\" WORKING_DIRECTORY \"\${work}\"
+                OUTPUT_VARIABLE found ERROR_VARIABLE why RESULT_VARIABLE code)
+if(NOT code EQUAL 0 OR NOT found MATCHES \"^shlibs:Depends=([^\\n]+)\")
+    message(FATAL_ERROR \"dpkg-shlibdeps on $<TARGET_FILE:popjoy>: \${why}\")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\${CMAKE_MATCH_1}\")
+")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_depends.cmake)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

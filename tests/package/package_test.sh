@@ -4,9 +4,10 @@
 # headless. Also installs with `cmake --install` into a prefix and starts that one.
 set -euo pipefail
 build="$1"
-source="$(cd "$(dirname "$0")/../.." && pwd)"
+tree="$(cd "$(dirname "$0")/../.." && pwd)"
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+lintian_pid=""
+trap '[ -z "$lintian_pid" ] || kill "$lintian_pid" 2> /dev/null; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 printf 'wait 68\nexpect screen awal\ntap btn_keluar1\nexpect screen iklannya\n' > "$scratch/title.txt"
@@ -31,22 +32,9 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/c
 deb="$(ls "$scratch"/out/popjoy_*.deb)"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2-2.0 || fail "the package does not depend on SDL2"
 
-# lintian, info and pedantic tags included: none may show, but for two that are
-# no fault of the package. A build that does not optimise cannot have fortified
-# calls (_FORTIFY_SOURCE needs -O); and the spelling check reads machine code
-# too, whose bytes may spell a misspelt word that no text of the game holds.
-optimised=false
-grep -Eq '^CMAKE_BUILD_TYPE:[A-Z]+=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt" && optimised=true
-lintian --display-info --pedantic --fail-on none "$deb" > "$scratch/lintian" 2> "$scratch/lintian.err" \
-    || { cat "$scratch/lintian.err"; fail "lintian did not run"; }
-while read -r _ _ tag word _; do
-    case "$tag" in
-        hardening-no-fortify-functions) $optimised || continue ;;
-        spelling-error-in-binary) grep -rqiwF -- "$word" "$source/src" || continue ;;
-    esac
-    cat "$scratch/lintian"
-    fail "lintian: $tag"
-done < "$scratch/lintian"
+# lintian takes seconds: it reads the package while the rest goes on.
+lintian --display-info --pedantic --fail-on none "$deb" > "$scratch/lintian" 2> "$scratch/lintian.err" &
+lintian_pid=$!
 
 dpkg-deb -x "$deb" "$scratch/root"
 usr="$scratch/root/usr"
@@ -88,4 +76,21 @@ start "$usr/games/popjoy" "$usr/share/popjoy"
 
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
 start "$scratch/prefix/games/popjoy" "$scratch/prefix/share/popjoy"
+
+# lintian, info and pedantic tags included: none may show, but for two that are
+# no fault of the package. A build that does not optimise cannot have fortified
+# calls (_FORTIFY_SOURCE needs -O); and the spelling check reads machine code
+# too, whose bytes may spell a misspelt word that no text of the game holds.
+wait "$lintian_pid" || { cat "$scratch/lintian.err"; fail "lintian did not run"; }
+lintian_pid=""
+optimised=false
+grep -Eq '^CMAKE_BUILD_TYPE:[A-Z]+=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt" && optimised=true
+while read -r _ _ tag word _; do
+    case "$tag" in
+        hardening-no-fortify-functions) $optimised || continue ;;
+        spelling-error-in-binary) grep -rqiwF -- "$word" "$tree/src" || continue ;;
+    esac
+    cat "$scratch/lintian"
+    fail "lintian: $tag"
+done < "$scratch/lintian"
 echo "package and prefix install both start; lintian clean"

@@ -79,7 +79,7 @@ def puzzle(game):
     to_menu(game).run("touch btn_mulaipuzzle", "wait 60").expect("cp1")
     x, y = game.centre("tempatpc1")
     game.run(f"drag pc1 {x:.0f} {y:.0f} 20", "wait 40")
-    if game.dump()["state"]["indibenar_1"] != 1:
+    if game.dump()["state"]["placed_count"] != 1:
         raise SystemExit("the first puzzle piece did not land on its place")
 
 
@@ -89,11 +89,11 @@ def jigsaw(game):
     # Pieces are carried home in list order, so a placed one is never in the way.
     for i in range(5):
         state = game.dump()["state"]
-        piece = state["puzzle_db"][i]
-        x0, y0 = state["x_puzzle"], state["y_puzzle"]
+        piece = state["pieces"][i]
+        x0, y0 = state["origin_x"], state["origin_y"]
         game.run(f"press {x0 + piece['x']:.0f} {y0 + piece['y']:.0f}", "wait 1",
-                 f"move {x0 + piece['xa']:.0f} {y0 + piece['ya']:.0f}", "wait 1", "release", "wait 20")
-    placed = sum(p["snap"] for p in game.dump()["state"]["puzzle_db"])
+                 f"move {x0 + piece['home_x']:.0f} {y0 + piece['home_y']:.0f}", "wait 1", "release", "wait 20")
+    placed = game.dump()["state"]["snapped_count"]
     if placed != 5:
         raise SystemExit(f"{placed} jigsaw pieces landed, not 5")
 

@@ -58,7 +58,7 @@ desktop-file-validate "$usr/share/applications/com.popjoy.popjoy.desktop" || fai
 # One version everywhere: the package, the game, its changelog, its releases and its manual page.
 version="$(dpkg-deb -f "$deb" Version)"
 [ "$("$usr/games/popjoy" --version)" = "popjoy $version" ] || fail "--version is not 'popjoy $version'"
-zcat "$usr/share/doc/popjoy/changelog.gz" | head -1 | grep -q "^popjoy ($version) " || fail "the changelog's newest entry is not $version"
+zcat "$usr/share/doc/popjoy/changelog.gz" | sed -n 1p | grep -q "^popjoy ($version) " || fail "the changelog's newest entry is not $version"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 man="$(MANWIDTH=100 man -l "$usr/share/man/man6/popjoy.6.gz" 2> "$scratch/man.err")"
 [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err"; fail "the manual page does not render cleanly"; }

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "app/app.hpp"
+#include "app/options.hpp"
 #include "app/script.hpp"
 #include "test_util.hpp"
 
@@ -204,4 +207,50 @@ TEST(CommandLine, output_that_cannot_be_written_names_the_file_and_fails_the_run
     Outcome to_full = popjoy_run("--headless --script - >/dev/full", "wait 1\ndump -\n");
     EXPECT_EQ(to_full.code, 1);
     EXPECT_NE(to_full.err.find("standard output: cannot write the dump"), std::string::npos) << to_full.err;
+}
+
+TEST(CommandLine, version_and_help_print_and_exit_0) {
+    Outcome version = popjoy_run("--version");
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, std::string(version_line) + "\n");
+    Outcome help = popjoy_run("--help");
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_EQ(help.out, help_text());
+    // Every option the help (and so the manual page) describes is one the game takes.
+    std::istringstream lines(help_text());
+    int options = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        std::string flag = line.substr(2, line.find(' ', 2) - 2);
+        ParseResult parsed = parse_options({flag, "1"});
+        EXPECT_EQ(parsed.error.find("unknown argument '" + flag + "'"), std::string::npos) << parsed.error;
+        ++options;
+    }
+    EXPECT_GT(options, 10) << "the help lists its options";
+}
+
+// A player's terminal gets no trace lines; the event log always has them.
+TEST(CommandLine, trace_lines_reach_standard_error_only_with_verbose) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Case {
+        std::string mode;
+        bool verbose;
+    };
+    for (const auto& [mode, verbose] :
+         {Case{"", false}, Case{"", true}, Case{"--headless", false}, Case{"--headless", true}}) {
+        SCOPED_TRACE((mode.empty() ? "window" : mode) + (verbose ? " --verbose" : ""));
+        test::ScratchDir dir;
+        std::string events = (dir.path() / "events.jsonl").string();
+        Outcome r = popjoy_run(mode + " --script " + write_script(dir, "wait 20\n") + " --storage " +
+                               (dir.path() / "storage").string() + " --events " + events + (verbose ? " --verbose" : ""));
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(events);
+        std::string log{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(log.find(R"({"text":"setup")"), std::string::npos) << log;
+        if (verbose)
+            EXPECT_NE(r.err.find("setup\nAds not supported on this platform\n"), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
 }

@@ -134,6 +134,7 @@ TEST(SdlStorage, without_private_storage_progress_lives_in_memory_and_nothing_is
         testing::internal::CaptureStderr();
         SdlOptions o;
         o.software_renderer = true;
+        o.trace_to_stderr = true;  // read back from there
         SdlPlatform platform(o);
         App app(platform, default_assets_dir());
         app.start();

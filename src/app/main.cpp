@@ -52,8 +52,8 @@ int run_window(App& app, const Options& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parse_options(args);
-    if (parsed.help) {
-        std::cout << usage_line << "\n";
+    if (parsed.help || parsed.version) {
+        std::cout << (parsed.help ? help_text() : std::string(version_line) + "\n");
         return 0;
     }
     if (!parsed.options) {
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
             h.ads = o.ads;
             h.audio_out = o.audio_out;
             h.events_file = o.events;
+            h.trace_to_stderr = o.verbose;
             h.ad_art_dir = (default_assets_dir() / "ads").string();
             HeadlessPlatform platform(h);
             if (const auto& lost = platform.log().failure()) {
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         s.events_file = o.events;
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
+        s.trace_to_stderr = o.verbose;
         if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
         SdlPlatform platform(s);
         if (const auto& lost = platform.log().failure()) {

@@ -8,7 +8,85 @@ namespace popjoy {
 
 const char* const usage_line =
     "usage: popjoy [--headless --script FILE|-] [--script FILE|-] [--events FILE] [--storage DIR] [--seed N] "
-    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--demo] [--software] [--texture-budget MB]";
+    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--demo] [--software] [--texture-budget MB] [--verbose]";
+
+const char* const version_line = "popjoy " POPJOY_VERSION;
+
+// The manual page is made from this text at build time (packaging/man_page.cmake):
+// the first line is its name, "usage:" lines its synopsis, a line ending in ':'
+// a section, "  TERM  text" an entry, and deeper indented lines go on the entry.
+std::string help_text() {
+    return std::string("popjoy - a touch game for children of two to six\n") + usage_line + "\n" +
+           R"(usage: popjoy --help | --version
+
+Pop-it bubble boards, drag-to-place picture puzzles and 3x3 jigsaws, with
+friendly sounds and a celebration to burst with a finger. Everything is a
+picture, a colour or a sound, so no reading is needed.
+
+Without options the game opens in a window. F11 toggles full screen; Escape is
+the device's back key, which the game swallows, as children press it by
+accident. With --script the game plays a script of touches instead, in the
+window at the real pace or, with --headless, without a window as fast as it
+can.
+
+Options:
+  --headless            play without a window; time moves only by the script's
+                        waits (needs --script)
+  --script FILE|-       play the commands in FILE (one a line, # starts a
+                        comment), checked whole before the first runs, or as
+                        they arrive on standard input (-)
+  --events FILE         write every observable effect (screens, sounds, trace
+                        lines, ad calls, links) to FILE as JSON lines
+  --storage DIR         keep the progress in DIR, made if missing
+  --seed N              seed the random numbers (a whole number)
+  --ads MODE            the ad extension: none (the default), simulated, or
+                        simulated:VARIANT[,VARIANT]
+  --audio-out FILE.wav  with --headless, mix every sound heard into FILE.wav
+  --assets DIR          read the art, layouts and sounds from DIR
+  --demo                run the bare engine on its demo layout
+  --software            draw with SDL's software renderer
+  --texture-budget MB   megabytes of textures kept for screens not shown
+                        (default 16)
+  --verbose             also write the game's trace lines to standard error
+  --version             print the version and exit
+  -h, --help            print this help and exit
+
+Script commands:
+  wait N                let N ticks pass, 60 a second
+  tap NAME|X Y          put the pointer down and lift it on a named object or
+                        a stage point
+  touch NAME|X Y [FINGER]
+                        put finger FINGER (1 by default) down; the pointer of
+                        tap, press, move and release is finger 0
+  lift FINGER           lift that finger
+  press NAME|X Y        put the pointer down
+  move X Y              move the pointer
+  release [X Y]         lift the pointer, where it is or at X Y
+  drag NAME X Y [TICKS]
+                        drag a named object to a stage point in TICKS ticks
+                        (10 by default)
+  key back              press the device's back key
+  screenshot FILE.png   write the screen as a PNG picture
+  dump FILE.json|-      write the game's state as JSON; - answers on standard
+                        output with one line
+  expect screen LABEL   fail unless the screen LABEL is shown
+
+Exit status:
+  0                     done, or quit
+  1                     a failed expect, a missing object, or an output file
+                        that could not be written during the run
+  2                     a bad argument, an output or a script that cannot work
+                        at start, a bad script line (then nothing runs) or a
+                        broken asset
+Each failure is one line on standard error naming the file and why.
+
+Files:
+  ~/.local/share/popjoy/popjoy/
+                        the progress, unless --storage names a folder
+  ../share/popjoy/      beside the folder of the binary: the art, layouts and
+                        sounds of an installed game
+)";
+}
 
 namespace {
 
@@ -40,6 +118,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") {
             result.help = true;
             return result;
+        } else if (a == "--version") {
+            result.version = true;
+            return result;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--demo") {

@@ -19,15 +19,20 @@ struct Options {
     bool software = false;   // the window draws with SDL's software renderer
     bool demo = false;       // the engine demo layout, without the game
     std::optional<std::uint64_t> texture_budget_mb;  // textures kept for screens not shown
+    bool verbose = false;    // trace lines on standard error too, not only in --events
 };
 
 struct ParseResult {
     std::optional<Options> options;
     std::string error;       // names the bad token
     bool help = false;
+    bool version = false;
 };
 
 ParseResult parse_options(const std::vector<std::string>& args);
 extern const char* const usage_line;
+// What --help prints; the manual page is made from the same text.
+std::string help_text();
+extern const char* const version_line;  // "popjoy 0.1.0"
 
 }  // namespace popjoy

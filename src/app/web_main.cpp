@@ -44,6 +44,7 @@ void start() {
     options.storage_dir = storage_dir;
     options.ad_art_dir = std::string(assets_dir) + "/ads";
     options.ads = "none";  // a page reaches no ad network
+    options.trace_to_stderr = true;  // the browser's console is a page's debug output
     try {
         game = new WebGame(options);
     } catch (const std::exception& e) {

@@ -115,7 +115,10 @@ void HeadlessPlatform::quit() {
     m_log.record("quit");
 }
 
-void HeadlessPlatform::trace(const std::string& text) { m_log.record("trace", {{"text", text}}); }
+void HeadlessPlatform::trace(const std::string& text) {
+    m_log.record("trace", {{"text", text}});
+    if (m_options.trace_to_stderr) std::cerr << text << "\n";
+}
 
 double HeadlessPlatform::random() {
     return static_cast<double>(m_random() >> 11) * 0x1.0p-53;  // the same sequence on every machine

@@ -27,6 +27,7 @@ struct HeadlessOptions {
     std::string ads = "none";
     std::string audio_out;              // WAV file to mix every heard cue into
     std::string events_file;
+    bool trace_to_stderr = false;  // trace lines on standard error too (--verbose)
     std::size_t keep_events = 0;  // entries held in memory: tests keep EventLog::everything
     std::string ad_art_dir;  // the simulated ads' pictures
     double pixel_ratio = 1;  // art rasterised as for a denser screen (2.25: a 1920 x 1080 window)

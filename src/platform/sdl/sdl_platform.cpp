@@ -294,7 +294,7 @@ void SdlPlatform::quit() {
 
 void SdlPlatform::trace(const std::string& text) {
     m_log.record("trace", {{"text", text}});
-    std::cerr << text << "\n";
+    if (m_options.trace_to_stderr) std::cerr << text << "\n";
 }
 
 double SdlPlatform::random() { return static_cast<double>(m_random() >> 11) * 0x1.0p-53; }

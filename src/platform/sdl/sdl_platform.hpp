@@ -24,6 +24,7 @@ struct SdlOptions {
     std::string events_file;
     std::string ad_art_dir;  // the simulated ads' pictures
     bool software_renderer = false;
+    bool trace_to_stderr = false;  // trace lines go to the event log; a terminal gets them only when asked
     int window_width = 1280, window_height = 768;
     std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown
     std::uint64_t quiet_close_ms = 5000;  // the sound device closes after this long without a cue

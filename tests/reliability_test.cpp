@@ -16,6 +16,8 @@ struct MonkeyCase {
     std::string ads;
 };
 
+void PrintTo(const MonkeyCase& c, std::ostream* out) { *out << c.ads << ", seed " << c.seed; }
+
 class Monkey_run : public testing::TestWithParam<MonkeyCase> {};
 
 std::string case_name(const testing::TestParamInfo<MonkeyCase>& info) {

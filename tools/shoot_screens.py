@@ -84,7 +84,7 @@ def shoot_puzzle(out, window):
         pieces = 2 if n <= 2 else 4
         order = list(range(1, pieces + 1))
         if n <= 2:
-            first = state["state"][f"indipuzzle_{n}"]
+            first = state["state"]["first_piece"]
             order = [first, 3 - first]
         for k in order:
             where = objects(g.dump())[f"tempatpc{k}"]

@@ -187,7 +187,8 @@ TEST_P(Ads_late_banner, follows_the_screen_shown_by_then_at_every_hand_over_dela
         ASSERT_EQ(game.screen(), "awal");
         AdId before = game.root().ads().banner();
         for (const std::string& line : c.lines) game.run(line);
-        game.wait(delay + 22);  // handed over, then loaded
+        // Handed over, then loaded; and the next round's tap a new one, not a double tap.
+        game.wait(std::max(delay + 22, static_cast<int>(Stage::series_ticks)));
         ASSERT_EQ(game.screen(), c.screen);
         ASSERT_NE(game.root().ads().banner(), before) << "handed over";
         ASSERT_EQ(banners_drawn(game), c.banners);

@@ -326,7 +326,8 @@ TEST(Page, controls_lead_where_the_table_says_and_the_last_next_stays_on_its_pag
 TEST(Page, home_hides_the_banner_then_plays_the_menu) {
     Game game = with_ads("simulated:init=5");
     game.to_title().wait(40).tap("btn_playmain").wait(20).touch("btn_mulaipop").wait(30);
-    game.tap("btn_nextpopit1").tap("btn_nextpopit2").tap("btn_nextpopit3").wait(5);
+    // One page at a time: the next controls stand on one spot, and a double tap takes one page.
+    game.tap("btn_nextpopit1").wait(30).tap("btn_nextpopit2").wait(30).tap("btn_nextpopit3").wait(5);
     EXPECT_EQ(game.screen(), "menupop4");
     bool hidden = false;
     for (auto& e : game.platform().log().entries())

@@ -129,7 +129,7 @@ TEST(BackKey, is_swallowed_on_the_intro_and_on_every_screen) {
     press_back("menu");
     game.touch("btn_mulaipop");
     press_back("menupop");
-    game.tap("btn_kembalimenupop1").touch("btn_kembalimenudepan").tap("btn_keluar1");
+    game.tap("btn_kembalimenupop1").wait(30).touch("btn_kembalimenudepan").wait(30).tap("btn_keluar1");
     press_back("iklannya");
     EXPECT_EQ(game.screen(), "iklannya");
 }
@@ -183,4 +183,73 @@ TEST(SoundCues, each_start_takes_a_fresh_channel_so_overlapping_cues_all_sound) 
     game.wait(1);
     game.root().play(SoundCue::pop);
     EXPECT_EQ(game.platform().channels_held(), 1u) << "stopped cues free their channels";
+}
+
+namespace {
+
+// The ways back stand on one spot on every screen; a child drums on it.
+constexpr const char* back_spot = "55 55";
+
+// Changes of screen since the log was cleared: entries by a control, not the playback of an entry.
+int screen_changes(Game& game) {
+    int n = 0;
+    for (auto& e : game.events("screen")) n += e["via"] != "playback";
+    return n;
+}
+
+void stand_on(Game& game, const std::string& label) {
+    game.wait(int(Stage::series_ticks));  // a new tap starts a new series
+    if (label.rfind("pop", 0) == 0)
+        game.app().scene().play_screen(label);
+    else
+        game.app().scene().show_screen(label);
+    game.wait(40);  // its entry played and its controls grown
+    ASSERT_EQ(game.screen(), label);
+}
+
+}  // namespace
+
+TEST(DoubleTap, quick_taps_on_the_way_back_leave_one_screen_whatever_stands_beneath) {
+    Game game;
+    game.to_title();
+    for (std::string start : {"pop1", "pop8", "pop13", "pop20", "menupop", "menupop2", "menupop3", "menupop4", "cp1",
+                              "cp9", "js1", "js8", "m_js1", "m_js2", "menu"}) {
+        stand_on(game, start);
+        game.clear_log();
+        game.run(std::string("tap ") + back_spot);
+        ASSERT_EQ(screen_changes(game), 1) << start << ": one tap leads away";
+        const std::string one_step = game.screen();
+        for (int taps : {2, 3}) {
+            for (int gap : {0, 1, 5, 20}) {
+                SCOPED_TRACE(start + ": " + std::to_string(taps) + " taps " + std::to_string(gap) + " ticks apart");
+                stand_on(game, start);
+                game.clear_log();
+                for (int t = 0; t < taps; ++t) {
+                    if (t) game.wait(gap);
+                    game.run(std::string("tap ") + back_spot);
+                }
+                EXPECT_EQ(screen_changes(game), 1);
+                EXPECT_EQ(game.screen(), one_step);
+            }
+        }
+    }
+}
+
+TEST(DoubleTap, taps_elsewhere_or_after_a_pause_and_bubbles_in_the_series_act_at_once) {
+    Game game;
+    game.to_title().tap("btn_playmain").wait(30).touch("btn_mulaipop").wait(40);
+    // A board button at once, on a spot of its own: taken although a screen just changed.
+    auto spot = point_inside(game.app(), "btn_kepop1");
+    ASSERT_TRUE(spot);
+    std::string at = std::to_string(spot->first) + " " + std::to_string(spot->second);
+    game.run("touch " + at).wait(12);
+    ASSERT_EQ(game.screen(), "pop1");
+    // The same spot again, within the series: a bubble stands there now, and bubbles take every tap.
+    game.run("tap " + at).wait(5).run("tap " + at);
+    EXPECT_EQ(game.dump()["state"]["pressed_count"], 1) << "the first tap pops it; the second finds it pressed";
+    // After a pause of half a second the way back answers again, one screen a tap.
+    game.wait(30).run(std::string("tap ") + back_spot);
+    EXPECT_EQ(game.screen(), "menupop");
+    game.wait(30).run(std::string("tap ") + back_spot);
+    EXPECT_EQ(game.screen(), "menu");
 }

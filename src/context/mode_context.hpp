@@ -35,6 +35,12 @@ public:
     }
     // Arms a placed control of the screen shown with a handler named by its key.
     virtual void arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) = 0;
+    // The same for a control that leaves the screen. Controls that lead away stand
+    // on one spot on many screens, so in a quick series of taps there it takes
+    // none once a tap of the series has changed the screen: a double tap never
+    // skips two screens.
+    virtual void arm_way_out(const std::string& control, Input input, const std::string& key,
+                             std::function<void()> action) = 0;
 
     virtual void play(SoundCue cue) = 0;
     virtual void stop_all_sounds() = 0;

@@ -56,6 +56,7 @@ void Scene::enter(const std::string& label, bool play, const char* via) {
     }
     m_position = position;
     m_playing = play;
+    ++m_entries;
     // Entering always builds the screen afresh, also when it is the one shown.
     arrive(position, true);
     m_log.record("screen", {{"label", label}, {"position", position}, {"via", via}});

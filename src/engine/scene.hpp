@@ -32,6 +32,8 @@ public:
     void stop() { m_playing = false; }
     void play() { m_playing = true; }
     bool playing() const { return m_playing; }
+    // Screen changes so far (showScreen and playScreen), so a caller can tell one happened.
+    std::uint64_t entries() const { return m_entries; }
     int position() const { return m_position; }
     // The label at or before the current position.
     std::string label() const;
@@ -68,6 +70,7 @@ private:
     std::map<int, std::string> m_label_at;
     int m_position = 0;
     bool m_playing = false;
+    std::uint64_t m_entries = 0;
     std::map<int, Handle<>> m_placed;  // placement index -> its live instance
     std::function<nlohmann::json()> m_state_reader;
 };

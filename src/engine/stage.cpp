@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace popjoy {
@@ -14,6 +15,8 @@ namespace popjoy {
 // up or move with nothing under the point -> the root hears it
 // down whose touch_begin removed A         -> the contact is finished: no press, and
 //                                             its moves and its up reach nothing
+// down under 30 ticks and 40 units from the -> the same tap series (tap_series); a
+//   previous down (any finger)                  screen's controls can tell a double tap
 // The target is the topmost drawn object under the point (a picture, or a
 // clip's own frame art); each input bubbles from it up to the root.
 
@@ -115,6 +118,12 @@ void Stage::pointer(const PointerEvent& e) {
     case PointerKind::down: {
         if (primary) m_contact_finished = false;
         if (!inside) break;
+        bool in_series = m_series != 0 && m_ticks - m_last_down_tick < series_ticks &&
+                         std::hypot(e.x - m_last_down_x, e.y - m_last_down_y) <= series_reach;
+        if (!in_series) ++m_series;
+        m_last_down_tick = m_ticks;
+        m_last_down_x = e.x;
+        m_last_down_y = e.y;
         DisplayObject* target = hit(e.x, e.y);
         Handle<> h = handle(target);
         dispatch(target, {Input::touch_begin, e.x, e.y, e.finger});

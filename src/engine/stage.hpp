@@ -64,6 +64,12 @@ public:
     DisplayObject* hit(double stage_x, double stage_y);
     // Whether the stage point lies on the object's drawn shape (what is on top aside).
     bool shape_contains(DisplayObject* object, double stage_x, double stage_y);
+    // Taps in quick succession at one spot make a series: each begun less than
+    // `series_ticks` (half a second) after the one before and within `series_reach` units of it. The
+    // series of the latest touch, any finger; a new spot or a pause starts another.
+    static constexpr std::uint64_t series_ticks = 30;
+    static constexpr double series_reach = 40;
+    std::uint64_t tap_series() const { return m_series; }
     double pointer_x() const { return m_pointer_x; }
     double pointer_y() const { return m_pointer_y; }
     bool pointer_down() const { return m_press_target != 0; }
@@ -115,6 +121,9 @@ private:
     std::uint64_t m_drag = 0;
     double m_pointer_x = 0, m_pointer_y = 0;
     std::uint64_t m_ticks = 0;
+    std::uint64_t m_series = 0;
+    std::uint64_t m_last_down_tick = 0;
+    double m_last_down_x = 0, m_last_down_y = 0;
 };
 
 template <class T>

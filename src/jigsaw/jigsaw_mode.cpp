@@ -132,18 +132,18 @@ void JigsawMode::setup_page(int number) {
     for (int n = page.first; n < page.first + 6; ++n)
         if (m_game.progress().value(n) == 1)
             if (auto* button = m_game.placed<Clip>(numbered("btnjigsaw", n))) button->goto_and_stop(2);
-    m_game.arm(std::string(page.menu_button), Input::click, std::string(page.menu_handler), [this] {
+    m_game.arm_way_out(std::string(page.menu_button), Input::click, std::string(page.menu_handler), [this] {
         m_game.hide_banner();
         m_game.stop_all_sounds();
         m_game.show_screen("menu");
     });
-    m_game.arm(std::string(page.next_button), Input::click, std::string(page.next_handler),
+    m_game.arm_way_out(std::string(page.next_button), Input::click, std::string(page.next_handler),
                [this, to = std::string(page.next_to)] { m_game.show_screen(to); });
     if (!page.back_button.empty())
-        m_game.arm(std::string(page.back_button), Input::click, std::string(page.back_handler),
+        m_game.arm_way_out(std::string(page.back_button), Input::click, std::string(page.back_handler),
                    [this, to = std::string(page.back_to)] { m_game.show_screen(to); });
     for (int n = page.first; n < page.first + 6; ++n)
-        m_game.arm(numbered("btnjigsaw", n), Input::click, numbered("kebtnjigsaw", n),
+        m_game.arm_way_out(numbered("btnjigsaw", n), Input::click, numbered("kebtnjigsaw", n),
                    [this, n] { m_game.show_screen(numbered("js", n)); });
     request_boards(page.first, page.first + 5);
 }
@@ -163,7 +163,7 @@ void JigsawMode::setup_more_page() {
             done->alpha = 0.45f;
     }
     if (auto* back = m_game.placed(std::string(more_back))) stage.pop_in(back, 1, 3);
-    m_game.arm(std::string(more_back), Input::click, "kebackjigsaw3", [this] { m_game.show_screen("m_js2"); });
+    m_game.arm_way_out(std::string(more_back), Input::click, "kebackjigsaw3", [this] { m_game.show_screen("m_js2"); });
 }
 
 void JigsawMode::request_boards(int first, int last) {
@@ -288,14 +288,14 @@ void JigsawMode::setup_puzzle(int n) {
     });
     build_board(n, board_x, board_y);
     request_boards(n % 12 + 1, n % 12 + 1);  // where next leads
-    m_game.arm(numbered("btn_kembalipuzzle1_", n), Input::click, numbered("kembalipuzzle1_", n),
+    m_game.arm_way_out(numbered("btn_kembalipuzzle1_", n), Input::click, numbered("kembalipuzzle1_", n),
                [this, n] { back_to_page(n); });
     if (auto* play = m_game.placed(numbered("btn_play_", n))) stage.pop_in(play, 0.7, 3);
     m_game.arm(numbered("btn_play_", n), Input::click, numbered("keplay_", n), [this, n] {
         scatter(n);
         if (auto* play = m_game.placed(numbered("btn_play_", n))) play->visible = false;
     });
-    m_game.arm(numbered("btn_nextplay1_", n), Input::click, numbered("kenextplay1_", n),
+    m_game.arm_way_out(numbered("btn_nextplay1_", n), Input::click, numbered("kenextplay1_", n),
                [this, n] { next_puzzle(n); });
 }
 

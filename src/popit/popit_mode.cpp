@@ -55,7 +55,7 @@ void PopitMode::state(const std::string& label, nlohmann::json& out) const {
 void PopitMode::setup_board(int n) {
     m_game.scene().stop();
     m_pressed[static_cast<std::size_t>(n - 1)] = 0;
-    m_game.arm(back_control(n), Input::touch_begin, back_handler(n), [this, n] { back_to_page(n); });
+    m_game.arm_way_out(back_control(n), Input::touch_begin, back_handler(n), [this, n] { back_to_page(n); });
     each_bubble(n, [&](const std::string& name) {
         m_game.arm(name, Input::touch_begin, bubble_handler(name), [this, n, name] { press_bubble(n, name); });
     });
@@ -102,12 +102,14 @@ void PopitMode::setup_page(const PageRow& page) {
         if (auto* control = m_game.placed(next)) stage.pop_in(control, 1, 3);
     // Armed as the pop-ins start: a button answers while it is still growing.
     for (int n = page.first_board; n <= page.last_board; ++n)
-        m_game.arm(board_button(n), Input::touch_begin, board_handler(n), [this, n] { m_game.play_screen(screen(n)); });
+        m_game.arm_way_out(board_button(n), Input::touch_begin, board_handler(n),
+                           [this, n] { m_game.play_screen(screen(n)); });
     auto go = [this](std::string_view target) { return [this, label = std::string(target)] { m_game.play_screen(label); }; };
     if (!page.back_control.empty())
-        m_game.arm(std::string(page.back_control), Input::touch_begin, std::string(page.back_handler), go(page.back_target));
-    m_game.arm(next, Input::touch_begin, std::string(page.next_handler), go(page.next_target));
-    m_game.arm(std::string(page.home_control), Input::touch_begin, std::string(page.home_handler), [this] {
+        m_game.arm_way_out(std::string(page.back_control), Input::touch_begin, std::string(page.back_handler),
+                           go(page.back_target));
+    m_game.arm_way_out(next, Input::touch_begin, std::string(page.next_handler), go(page.next_target));
+    m_game.arm_way_out(std::string(page.home_control), Input::touch_begin, std::string(page.home_handler), [this] {
         m_game.hide_banner();
         m_game.play_screen("menu");
     });

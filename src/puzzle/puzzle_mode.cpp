@@ -70,8 +70,8 @@ void PuzzleMode::setup(int n) {
     const SlotLevel& row = slot_level(n);
     LevelState& s = state_of(n);
     m_game.scene().stop();
-    m_game.arm(menu_button(n), Input::click, suffixed("kemenucp", n), [this, n] { back_to_menu(n); });
-    m_game.arm(next_button(n), Input::click, suffixed("kebtnnextcp", n), [this, n] { next_level(n); });
+    m_game.arm_way_out(menu_button(n), Input::click, suffixed("kemenucp", n), [this, n] { back_to_menu(n); });
+    m_game.arm_way_out(next_button(n), Input::click, suffixed("kebtnnextcp", n), [this, n] { next_level(n); });
     for (int k = 1; k <= row.pieces; ++k) piece(k)->visible = row.order == PieceOrder::sequential && k == 1;
     m_game.placed(celebration_name)->visible = false;
     m_game.placed(next_button(n))->visible = false;

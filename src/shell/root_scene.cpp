@@ -75,13 +75,32 @@ void RootScene::check_assets() const {
 }
 
 void RootScene::arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) {
+    arm_control(control, input, key, std::move(action), false);
+}
+
+void RootScene::arm_way_out(const std::string& control, Input input, const std::string& key,
+                            std::function<void()> action) {
+    arm_control(control, input, key, std::move(action), true);
+}
+
+// tap on a control, its action changes the screen         -> the series has left a screen
+// a later tap of that series on a control that leads away -> nothing: not a second screen
+// the same tap on a bubble or a piece                      -> taken as ever
+void RootScene::arm_control(const std::string& control, Input input, const std::string& key,
+                            std::function<void()> action, bool way_out) {
     // The layout was checked at start-up: a control missing here is a fault in the code.
     DisplayObject* object = placed(control);
     if (!object) {
         m_platform.trace("no control '" + control + "' on screen '" + m_scene->label() + "'");
         return;
     }
-    object->arm(input, key, [action = std::move(action)](const Event&) { action(); });
+    object->arm(input, key, [this, way_out, action = std::move(action)](const Event&) {
+        std::uint64_t series = m_stage.tap_series();
+        if (way_out && series != 0 && series == m_series_that_left) return;
+        std::uint64_t before = m_scene->entries();
+        action();
+        if (m_scene->entries() != before) m_series_that_left = series;
+    });
 }
 
 void RootScene::play(SoundCue cue) {
@@ -111,11 +130,11 @@ void RootScene::setup_title() {
     for (int n = 1; n <= ProgressStore::slot_count; ++n) m_progress.load(n);
     m_scene->stop();
     if (auto* play = placed("btn_playmain")) m_stage.pop_in(play, 1, 3);
-    arm("btn_keluar1", Input::click, "kekeluar1", [this] {
+    arm_way_out("btn_keluar1", Input::click, "kekeluar1", [this] {
         m_ads.hide_banner();
         show_screen("iklannya");
     });
-    arm("btn_playmain", Input::click, "kebtn_playmain", [this] { show_screen("menu"); });
+    arm_way_out("btn_playmain", Input::click, "kebtn_playmain", [this] { show_screen("menu"); });
     m_ads.banner_unit_id = m_ads.settings().banner_unit;
     m_ads.create_banner();
 }
@@ -124,24 +143,24 @@ void RootScene::setup_menu() {
     m_scene->stop();
     for (const char* name : {"btn_mulaipop", "btn_mulaipuzzle", "btn_mulaijigsaw"})
         if (auto* control = placed(name)) m_stage.pop_in(control, 1, 3);
-    arm("btn_mulaipop", Input::touch_begin, "kemulaipop", [this] {
+    arm_way_out("btn_mulaipop", Input::touch_begin, "kemulaipop", [this] {
         m_ads.show_banner();
         show_screen("menupop");
     });
-    arm("btn_mulaipuzzle", Input::touch_begin, "kemulaipuzzle", [this] {
+    arm_way_out("btn_mulaipuzzle", Input::touch_begin, "kemulaipuzzle", [this] {
         m_ads.hide_banner();
         show_screen("cp1");
     });
-    arm("btn_mulaijigsaw", Input::touch_begin, "kemulaijigsaw", [this] {
+    arm_way_out("btn_mulaijigsaw", Input::touch_begin, "kemulaijigsaw", [this] {
         m_ads.show_banner();
         show_screen("m_js1");
     });
-    arm("btn_kembalimenudepan", Input::touch_begin, "kembalimenudepan1", [this] { play_screen("awal"); });
+    arm_way_out("btn_kembalimenudepan", Input::touch_begin, "kembalimenudepan1", [this] { play_screen("awal"); });
 }
 
 void RootScene::setup_exit_screen() {
-    arm("btn_exitsekali", Input::click, "exitsekali", [this] { m_platform.quit(); });
-    arm("btn_kembalimain", Input::click, "kembalimain", [this] {
+    arm_way_out("btn_exitsekali", Input::click, "exitsekali", [this] { m_platform.quit(); });
+    arm_way_out("btn_kembalimain", Input::click, "kembalimain", [this] {
         stop_all_sounds();
         show_screen("awal");
     });

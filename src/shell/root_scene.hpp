@@ -38,6 +38,8 @@ public:
     AssetLibrary& assets() override { return m_assets; }
     ProgressStore& progress() override { return m_progress; }
     void arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) override;
+    void arm_way_out(const std::string& control, Input input, const std::string& key,
+                     std::function<void()> action) override;
     void play(SoundCue cue) override;
     void stop_all_sounds() override { m_platform.stop_sounds(); }
     void show_banner() override { m_ads.show_banner(); }
@@ -71,7 +73,11 @@ private:
     ProgressStore m_progress;
     AdService m_ads;
     PromoSettings m_promos;
+    void arm_control(const std::string& control, Input input, const std::string& key, std::function<void()> action,
+                     bool way_out);
+
     std::vector<std::unique_ptr<Mode>> m_modes;
+    std::uint64_t m_series_that_left = 0;  // the tap series in which a control last changed the screen
     std::unique_ptr<ParentalGate> m_gate;
 };
 

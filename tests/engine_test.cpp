@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "engine/anim.hpp"
@@ -62,6 +64,19 @@ TEST(HitTest, scale_zero_hidden_and_letterbox_hit_nothing) {
     dot->visible = true;
     dot->x = 5;
     EXPECT_EQ(stage.hit(-5, 100), nullptr) << "a point in a letterbox bar is off the stage";
+}
+
+TEST(HitTest, a_point_far_off_or_not_a_number_misses_without_becoming_an_index) {
+    Stage stage;
+    auto* dot = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(20)));
+    dot->x = dot->y = 100;
+    for (double far : {3e9, -3e9, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(far);
+        EXPECT_FALSE(stage.shape_contains(dot, far, 100));
+        EXPECT_FALSE(stage.shape_contains(dot, 100, far));
+    }
+    EXPECT_TRUE(stage.shape_contains(dot, 100, 100));
 }
 
 TEST(HitTest, topmost_wins_and_bounding_boxes_overlap) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -19,6 +20,13 @@ std::pair<double, double> home_on_stage(int i) { return {300.0 + i % 3 * 100, 15
 
 nlohmann::json pieces(const Game& game) { return game.dump()["state"]["pieces"]; }
 
+int held_piece(const Game& game) {
+    auto all = pieces(game);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i]["held"]) return static_cast<int>(i);
+    return -1;
+}
+
 std::vector<Container*> boards_on_root(Game& game, int n) {
     std::vector<Container*> out;
     for (const auto& child : game.app().stage().root().children())
@@ -32,11 +40,38 @@ std::string point(double x, double y) {
     return text;
 }
 
-// Press on the piece's centre, carry it to (x, y), let go; the drop is decided at the next tick.
+// A point of piece i where no loose piece lies above it: its centre when it can.
+std::pair<double, double> spot_on_top(Game& game, int i) {
+    int n = std::stoi(game.screen().substr(2));
+    Container* board = boards_on_root(game, n).at(0);
+    Stage& stage = game.app().stage();
+    nlohmann::json all = pieces(game);
+    auto picture = [&](int k) { return board->child(num("keping_", k))->as_container()->child(num("gambar_mc2_", n)); };
+    auto on_top = [&](double x, double y) {
+        if (!stage.shape_contains(picture(i), x, y)) return false;
+        std::size_t mine = board->index_of(board->child(num("keping_", i)));
+        for (int k = 0; k < 9; ++k)
+            if (k != i && !all[static_cast<std::size_t>(k)]["snapped"] &&
+                board->index_of(board->child(num("keping_", k))) > mine && stage.shape_contains(picture(k), x, y))
+                return false;
+        return true;
+    };
+    double cx = 300 + all[static_cast<std::size_t>(i)]["x"].get<double>();
+    double cy = 150 + all[static_cast<std::size_t>(i)]["y"].get<double>();
+    if (on_top(cx, cy)) return {cx, cy};
+    for (double r = 4; r < 60; r += 4)
+        for (int a = 0; a < 16; ++a) {
+            double x = cx + r * std::cos(a * 0.3927), y = cy + r * std::sin(a * 0.3927);
+            if (on_top(x, y)) return {x, y};
+        }
+    ADD_FAILURE() << "piece " << i << " lies wholly under others";
+    return {cx, cy};
+}
+
+// Press on the piece where it shows, carry it to (x, y), let go; the drop is decided at the next tick.
 void carry(Game& game, int i, double x, double y) {
-    nlohmann::json piece = pieces(game)[static_cast<std::size_t>(i)];
-    double cx = 300 + piece["x"].get<double>(), cy = 150 + piece["y"].get<double>();
-    game.run("press " + point(cx, cy)).wait(1).run("move " + point(x, y)).wait(1).run("release").wait(1);
+    auto [px, py] = spot_on_top(game, i);
+    game.run("press " + point(px, py)).wait(1).run("move " + point(x, y)).wait(1).run("release").wait(1);
 }
 
 void enter(Game& game, int n) {
@@ -234,18 +269,21 @@ TEST(JigsawPlay, a_piece_let_go_stays_down_when_the_next_press_comes_in_the_same
     game.to_title();
     enter(game, 4);
     play(game, 4);
-    // Piece 1 lands at (120, 250) on the stage; it is let go at (200, 420), far from home.
-    game.run("press 120 250").wait(1).run("move 200 420").wait(1).run("release");
-    // Piece 0, at (130, 190), is pressed at once and carried away.
-    game.run("press 130 190").wait(1).run("move 600 420").wait(1).run("release").wait(1);
+    // Piece 1 is let go at (200, 360), far from home.
+    auto [x1, y1] = spot_on_top(game, 1);
+    game.run("press " + point(x1, y1)).wait(1).run("move 200 360").wait(1).run("release");
+    // Piece 0 is pressed at once and carried away.
+    auto [x0, y0] = spot_on_top(game, 0);
+    game.run("press " + point(x0, y0)).wait(1).run("move 600 420").wait(1).run("release").wait(1);
     nlohmann::json state = game.dump()["state"];
     EXPECT_EQ(state["pieces"][1]["x"], 200 - 300);
-    EXPECT_EQ(state["pieces"][1]["y"], 420 - 150);
+    EXPECT_EQ(state["pieces"][1]["y"], 360 - 150);
     EXPECT_EQ(state["pieces"][0]["x"], 600 - 300);
     EXPECT_FALSE(state["pieces"][1]["held"]);
     // A home drop snaps at the release itself, the same way.
     auto [hx, hy] = home_on_stage(1);
-    game.run("press 200 420").wait(1).run("move " + point(hx, hy)).wait(1).run("release");
+    auto [x2, y2] = spot_on_top(game, 1);
+    game.run("press " + point(x2, y2)).wait(1).run("move " + point(hx, hy)).wait(1).run("release");
     EXPECT_TRUE(pieces(game)[1]["snapped"]);
 }
 
@@ -355,15 +393,17 @@ TEST(JigsawPlay, a_piece_taken_in_flight_follows_the_finger_not_its_flight) {
     game.to_title();
     enter(game, 4);
     game.tap("btn_play_4").run("press 300 150").wait(1);
-    ASSERT_TRUE(pieces(game)[0]["held"]) << "piece 0 first, where every piece starts";
-    game.run("move 420 260").wait(1);  // its flight has ten ticks to go
-    nlohmann::json piece = pieces(game)[0];
+    // Every piece starts where piece 0 lies: the one drawn on top is taken.
+    int held = held_piece(game);
+    ASSERT_GE(held, 0);
+    game.run("move 420 260").wait(1);  // its flight has ticks to go
+    auto piece = pieces(game)[static_cast<std::size_t>(held)];
     EXPECT_EQ(piece["x"], 120);
     EXPECT_EQ(piece["y"], 110);
     game.wait(20);
-    EXPECT_EQ(pieces(game)[0]["x"], 120);
+    EXPECT_EQ(pieces(game)[static_cast<std::size_t>(held)]["x"], 120);
     game.run("release").wait(1);
-    EXPECT_EQ(pieces(game)[0]["x"], 120);
+    EXPECT_EQ(pieces(game)[static_cast<std::size_t>(held)]["x"], 120);
 }
 
 TEST(JigsawPages, mark_completed_slots_lead_to_their_puzzles_and_back_to_the_menu) {
@@ -440,4 +480,100 @@ TEST(JigsawPlay, back_and_next_ask_the_interstitial_slots_of_their_puzzle) {
 }
 
 }  // namespace
+}  // namespace popjoy::test
+
+namespace popjoy::test {
+namespace {
+
+DisplayObject* picture_of_piece(Game& game, int n, int i) {
+    auto boards = boards_on_root(game, n);
+    if (boards.size() != 1) return nullptr;
+    DisplayObject* piece = boards[0]->child(num("keping_", i));
+    auto* holder = piece ? piece->as_container() : nullptr;
+    return holder ? holder->child(num("gambar_mc2_", n)) : nullptr;
+}
+
+
+}  // namespace
+
+TEST(JigsawPlay, a_press_where_pieces_overlap_lifts_the_one_drawn_on_top) {
+    int overlaps = 0;
+    for (int n : {2, 5, 9, 12}) {
+        SCOPED_TRACE(n);
+        Game game;
+        game.to_title();
+        enter(game, n);
+        play(game, n);
+        Stage& stage = game.app().stage();
+        Container* board = boards_on_root(game, n).at(0);
+        // Every point covered by two loose pieces, on a coarse grid: the one later in the board is drawn on top.
+        for (int y = 5; y < 480; y += 10)
+            for (int x = 5; x < 800; x += 10) {
+                std::vector<int> under;
+                for (int i = 0; i < 9; ++i)
+                    if (stage.shape_contains(picture_of_piece(game, n, i), x, y)) under.push_back(i);
+                if (under.size() < 2) continue;
+                auto drawn_index = [&](int i) { return board->index_of(board->child(num("keping_", i))); };
+                int top = *std::max_element(under.begin(), under.end(),
+                                            [&](int a, int b) { return drawn_index(a) < drawn_index(b); });
+                game.run("press " + point(x, y)).wait(1);
+                EXPECT_EQ(held_piece(game), top) << "at " << x << ", " << y;
+                // Let go where it was lifted: it stays there, and nothing below has moved.
+                game.run("release " + point(x, y)).wait(1);
+                ++overlaps;
+                if (overlaps % 4 == 0) goto next_puzzle;  // a few points a puzzle are enough
+            }
+    next_puzzle:;
+    }
+    EXPECT_GE(overlaps, 8) << "the flights leave pieces overlapping";
+}
+
+TEST(JigsawPlay, a_script_dragging_a_piece_to_an_absurd_point_plays_on) {
+    Game game;
+    game.to_title();
+    enter(game, 1);
+    play(game, 1);
+    // The pointer passes every range an int holds while the pieces are tested under it.
+    game.run("drag keping_0 3e9 3e9 5").wait(2);
+    game.run("drag keping_5 -3e9 -1e15 5").wait(2);
+    EXPECT_EQ(game.screen(), "js1");
+    for (int i : {0, 5}) {
+        auto box = picture_of_piece(game, 1, i)->stage_bounds();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->x >= 0 && box->right() <= Stage::width && box->y >= 0 && box->bottom() <= Stage::height) << i;
+    }
+}
+
+TEST(JigsawPlay, a_piece_let_go_beyond_the_stage_lands_wholly_on_it_and_can_be_taken_again) {
+    // The bars beside a stage that is not 5:3, past its edges, and a script's absurd point.
+    struct Case {
+        double x, y;
+    };
+    for (auto [x, y] : {Case{-400, 240}, Case{1200, 240}, Case{400, -300}, Case{400, 900}, Case{-50, -50},
+                        Case{3e9, 3e9}, Case{-3e9, 1e12}}) {
+        SCOPED_TRACE(point(x, y));
+        Game game;
+        game.to_title();
+        enter(game, 1);
+        play(game, 1);
+        carry(game, 4, x, y);
+        DisplayObject* picture = picture_of_piece(game, 1, 4);
+        ASSERT_TRUE(picture);
+        auto box = picture->stage_bounds();
+        ASSERT_TRUE(box);
+        EXPECT_GE(box->x, 0);
+        EXPECT_GE(box->y, 0);
+        EXPECT_LE(box->right(), Stage::width);
+        EXPECT_LE(box->bottom(), Stage::height);
+        EXPECT_FALSE(pieces(game)[4]["snapped"]);
+        // A finger takes it again where it lies and brings it home.
+        auto [hx, hy] = home_on_stage(4);
+        auto spot = point_inside(game.app(), "keping_4");
+        ASSERT_TRUE(spot);
+        game.run("press " + point(spot->first, spot->second)).wait(1).run("move " + point(hx, hy)).wait(1);
+        game.run("release").wait(1);
+        EXPECT_TRUE(pieces(game)[4]["snapped"]);
+    }
+}
+
 }  // namespace popjoy::test

@@ -231,10 +231,9 @@ Rect bitmap_rect(const Bitmap& b) { return {b.origin_x, b.origin_y, b.width / b.
 bool bitmap_hit(const Bitmap& b, double local_x, double local_y) {
     double px = (local_x - b.origin_x) * b.scale;
     double py = (local_y - b.origin_y) * b.scale;
-    if (px < 0 || py < 0) return false;
-    int ix = static_cast<int>(px), iy = static_cast<int>(py);
-    if (ix >= b.width || iy >= b.height) return false;
-    return b.alpha_at(ix, iy) > 0;
+    // Bounded before it becomes an index: a point far off (a script's 3e9) or NaN misses.
+    if (!(px >= 0 && py >= 0 && px < b.width && py < b.height)) return false;
+    return b.alpha_at(static_cast<int>(px), static_cast<int>(py)) > 0;
 }
 
 namespace {

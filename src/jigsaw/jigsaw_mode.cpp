@@ -1,6 +1,7 @@
 #include "jigsaw/jigsaw_mode.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "context/names.hpp"
@@ -317,17 +318,43 @@ void JigsawMode::scatter(int n) {
     }
 }
 
-// pointer held, nothing selected, piece loose, pointer on its shape -> picked up, on top
+Piece* JigsawMode::topmost_loose_piece_at(int n, double x, double y) {
+    Container* board = at(n).board.get();
+    if (!board) return nullptr;
+    const auto& drawn = board->children();
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        auto* piece = dynamic_cast<Piece*>(it->get());
+        if (!piece || piece->snapped) continue;
+        // On the picture its shape lets through: the shadow beneath does not count.
+        DisplayObject* picture = piece->child(picture_of(n));
+        if (picture && m_game.stage().shape_contains(picture, x, y)) return piece;
+    }
+    return nullptr;
+}
+
+void JigsawMode::keep_on_stage(int n, Piece& piece) {
+    DisplayObject* picture = piece.child(picture_of(n));
+    auto box = picture ? picture->stage_bounds() : std::nullopt;
+    if (!box) return;
+    // Wholly on the stage, the nearest place to where it was let go.
+    double dx = box->x < 0 ? -box->x : box->right() > Stage::width ? Stage::width - box->right() : 0;
+    double dy = box->y < 0 ? -box->y : box->bottom() > Stage::height ? Stage::height - box->bottom() : 0;
+    Transform t = piece.parent() ? piece.parent()->world() : Transform{};
+    if (!t.invertible()) return;
+    piece.x += dx / t.sx;
+    piece.y += dy / t.sy;
+}
+
+// pointer held, nothing selected, the topmost loose piece under it -> picked up, on top
 // picked-up piece                                                  -> its centre under the pointer
-// pointer released                                                 -> dropped; < 10 from home snaps for good
+// pointer released                                                 -> dropped; < 10 from home snaps for good,
+//                                                                     else it stays wholly on the stage
 void JigsawMode::track_piece(int n, Piece& piece) {
     Puzzle& p = at(n);
     if (!p.playing) return;
     Stage& stage = m_game.stage();
     double px = stage.pointer_x(), py = stage.pointer_y();
-    // On the picture its shape lets through: the shadow beneath does not count.
-    DisplayObject* picture = piece.child(picture_of(n));
-    if (p.pointer_held && !p.piece_taken && !piece.snapped && picture && stage.shape_contains(picture, px, py)) {
+    if (p.pointer_held && !p.piece_taken && !piece.snapped && topmost_loose_piece_at(n, px, py) == &piece) {
         p.piece_taken = true;
         piece.held = true;
         if (Container* board = p.board.get()) board->bring_to_top(&piece);
@@ -340,7 +367,11 @@ void JigsawMode::track_piece(int n, Piece& piece) {
     piece.y = py - p.origin_y;
     if (p.pointer_held) return;
     piece.held = false;
-    if (std::hypot(piece.x - piece.home_x, piece.y - piece.home_y) >= snap_distance) return;
+    if (std::hypot(piece.x - piece.home_x, piece.y - piece.home_y) >= snap_distance) {
+        // Let go in the letterbox's bars, or past the edge: a finger must be able to take it again.
+        keep_on_stage(n, piece);
+        return;
+    }
     piece.x = piece.home_x;
     piece.y = piece.home_y;
     piece.snapped = true;

@@ -44,6 +44,8 @@ private:
     void setup_puzzle(int n);
     void scatter(int n);
     void track_piece(int n, Piece& piece);
+    Piece* topmost_loose_piece_at(int n, double x, double y);
+    void keep_on_stage(int n, Piece& piece);
     void win(int n);
     void remove_board(int n);
     void leave(int n);  // a way out of puzzle n's screen

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
 #include <set>
 
 #include "game.hpp"
@@ -421,4 +423,51 @@ TEST(SlotPuzzle, a_level_screen_missing_what_it_relies_on_stops_start_up) {
                       "assets/scene.json: screen '" + screen + "' has no instance '" + name + "'");
         }
     }
+}
+
+TEST(SlotPuzzle, a_drop_a_little_off_its_place_snaps_for_every_piece_of_every_level) {
+    Game game;
+    game.to_title();
+    for (int n = 1; n <= slot_level_count; ++n) {
+        const SlotLevel& row = slot_level(n);
+        for (int k = 1; k <= row.pieces; ++k)
+            for (int d = 0; d < 8; ++d) {
+                SCOPED_TRACE("level " + str(n) + " piece " + str(k) + " direction " + str(d));
+                game.app().scene().show_screen("cp" + str(n));
+                game.wait(pop_in_ticks);
+                // The pieces before it placed, in the order the level shows them.
+                int first = n <= 2 ? int(state(game)["first_piece"]) : 1;
+                std::vector<int> order = n <= 2 ? std::vector<int>{first, 3 - first} : std::vector<int>{1, 2, 3, 4};
+                for (int before : order) {
+                    if (before == k) break;
+                    place(game, before);
+                }
+                DisplayObject& spot = object(game, "tempatpc" + str(k));
+                double a = d * std::numbers::pi / 4;
+                game.run("press pc" + str(k))
+                    .run("move " + std::to_string(spot.x + 8 * std::cos(a)) + " " + std::to_string(spot.y + 8 * std::sin(a)))
+                    .run("release");
+                DisplayObject& piece = object(game, "pc" + str(k));
+                EXPECT_EQ(piece.x, spot.x) << "snapped home";
+                EXPECT_FALSE(piece.armed(Input::press));
+            }
+    }
+}
+
+TEST(SlotPuzzle, a_carried_piece_is_drawn_above_every_other_piece) {
+    // Level 1 with piece 2 drawn first: the piece carried next lies beneath the placed one in the layout.
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        Game game = seeded(seed);
+        enter(game, 1);
+        if (state(game)["first_piece"] != 2) continue;
+        place(game, 2);
+        DisplayObject& carried = object(game, "pc1");
+        DisplayObject& spot = object(game, "tempatpc2");
+        game.run("press pc1").run("move " + std::to_string(spot.x) + " " + std::to_string(spot.y));
+        Container& parent = *carried.parent();
+        EXPECT_GT(parent.index_of(&carried), parent.index_of(&object(game, "pc2"))) << "over the placed piece";
+        EXPECT_EQ(game.app().stage().hit(spot.x, spot.y), &carried) << "what the finger sees is what it carries";
+        return;
+    }
+    FAIL() << "no seed drew piece 2 first";
 }

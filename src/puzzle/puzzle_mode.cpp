@@ -1,6 +1,7 @@
 #include "puzzle/puzzle_mode.hpp"
 
 #include <cmath>
+#include <numbers>
 
 #include "context/names.hpp"
 #include "puzzle/celebration.hpp"
@@ -21,6 +22,18 @@ std::string next_button(int n) { return suffixed("btnnextcp", n); }
 std::string lift_handler(int k, int n) { return of_level(numbered("keangkatpc", k), n); }
 std::string drop_handler(int k, int n) { return of_level(numbered("kelepaspc", k), n); }
 constexpr const char* celebration_name = "efek_menang";
+
+// Whether the piece's drawn shape lies on the point or within `snap_reach` of it.
+bool covers(Stage& stage, DisplayObject* piece, double x, double y) {
+    if (stage.shape_contains(piece, x, y)) return true;
+    constexpr int directions = 16;
+    for (double r : {snap_reach / 2, snap_reach})
+        for (int d = 0; d < directions; ++d) {
+            double a = d * 2 * std::numbers::pi / directions;
+            if (stage.shape_contains(piece, x + r * std::cos(a), y + r * std::sin(a))) return true;
+        }
+    return false;
+}
 
 // The level whose screen is shown, 0 off the slot puzzle.
 int level_on(const std::string& label) {
@@ -109,6 +122,8 @@ void PuzzleMode::show_second_piece(int n) { appear_at_the_point(piece(state_of(n
 void PuzzleMode::lift_piece(int k) {
     DisplayObject* p = piece(k);
     m_game.play(SoundCue::balloon);
+    // Drawn above every other piece while it is carried, placed ones too.
+    if (Container* parent = p->parent()) parent->bring_to_top(p);
     // The piece's anchor goes under the finger and stays there; the drag has no bounds.
     p->x = m_game.stage().pointer_x();
     p->y = m_game.stage().pointer_y();
@@ -121,8 +136,8 @@ void PuzzleMode::drop_piece(int n, int k) {
     DisplayObject* p = piece(k);
     DisplayObject* place = m_game.placed(place_name(k));
     Stage& stage = m_game.stage();
-    // The piece's own drawn shape is the tolerance: a transparent corner over the place misses.
-    if (!stage.shape_contains(p, place->x, place->y)) {
+    // The piece's own drawn shape decides: a transparent corner over the place misses.
+    if (!covers(stage, p, place->x, place->y)) {
         stage.stop_drag();
         p->x = s.start_x[static_cast<std::size_t>(k - 1)];
         p->y = s.start_y[static_cast<std::size_t>(k - 1)];

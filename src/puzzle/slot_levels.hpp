@@ -63,6 +63,11 @@ static_assert(std::all_of(slot_levels.begin(), slot_levels.end(), [](const SlotL
     return level.pieces == (level.order == PieceOrder::random ? 2 : max_pieces);
 }));
 
+// How near its place's anchor a piece's drawn shape must come for a drop to
+// snap: the art leaves thin gaps beside some anchors, and a drop that covers
+// its place must not bounce back for a few transparent pixels.
+constexpr double snap_reach = 8;
+
 // Where both pieces of a random-order level are shown, in stage units.
 constexpr double appearance_x = 373.8;
 constexpr double appearance_y = 209.75;

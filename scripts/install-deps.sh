@@ -2,7 +2,7 @@
 # Installs the Debian packages the game and its tests need, when missing;
 # given package names, those instead (other targets' extra tools).
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev
           nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
           dpkg-dev appstream desktop-file-utils lintian man-db xvfb)
 [ $# -gt 0 ] && packages=("$@")

@@ -9,6 +9,7 @@
 
 #include "platform/ads/ad_backends.hpp"
 #include "platform/canvas.hpp"
+#include "platform/mixer.hpp"
 #include "platform/png_file.hpp"
 #include "platform/sdl_caches.hpp"
 #include "platform/svg_raster.hpp"
@@ -126,15 +127,31 @@ double HeadlessPlatform::random() {
 
 bool HeadlessPlatform::write_audio_out(std::string* error) {
     m_audio_written = true;
-    std::vector<float> mix;
+    // Played again through the device's own mixer, tick by tick: the file is what a child hears.
+    std::uint64_t last = 0;
+    std::size_t end = 0;  // the last sample heard
     for (const Heard& h : m_heard) {
-        const auto& samples = m_sounds[h.asset];
+        std::size_t length = m_sounds[h.asset].size();
+        std::uint64_t ticks = (length + samples_per_tick - 1) / samples_per_tick;
+        last = std::max(last, std::min(h.cut_tick, h.start_tick + ticks) + 1);
         std::size_t start = h.start_tick * samples_per_tick;
-        std::size_t end = start + samples.size();
-        if (h.cut_tick != UINT64_MAX) end = std::min<std::size_t>(end, h.cut_tick * samples_per_tick);
-        if (end > mix.size()) mix.resize(end, 0.0f);
-        for (std::size_t i = start; i < end; ++i) mix[i] += samples[i - start] / 32768.0f * h.volume;
+        end = std::max(end, h.cut_tick == UINT64_MAX ? start + length
+                                                     : std::min(start + length, std::size_t(h.cut_tick) * samples_per_tick));
     }
+    Mixer mixer;
+    std::vector<Mixer::Voice> voices(m_heard.size(), 0);
+    std::vector<float> mix(last * samples_per_tick + Limiter::lookahead, 0.0f);
+    for (std::uint64_t tick = 0; tick < last; ++tick) {
+        for (std::size_t i = 0; i < m_heard.size(); ++i) {
+            const Heard& h = m_heard[i];
+            if (h.cut_tick == tick) mixer.stop(voices[i]);
+            if (h.start_tick == tick && h.cut_tick > tick) voices[i] = mixer.play(m_sounds[h.asset], h.volume);
+        }
+        mixer.mix(mix.data() + tick * samples_per_tick, samples_per_tick);
+    }
+    // What the limiter still holds back; each cue comes out that much late, and the file ends with the last.
+    mixer.mix(mix.data() + last * samples_per_tick, Limiter::lookahead);
+    mix.resize(m_heard.empty() ? 0 : end + Limiter::lookahead);
     std::string why;
     if (write_wav_mono48k(m_options.audio_out, mix, &why)) return true;
     if (error) *error = m_options.audio_out + ": cannot write the audio: " + why;

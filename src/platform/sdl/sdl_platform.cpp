@@ -7,7 +7,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 
 #include "platform/ads/ad_backends.hpp"
 #include "platform/png_file.hpp"
@@ -18,14 +17,32 @@
 namespace popjoy {
 
 namespace {
-constexpr int mixer_channels = 32;
-constexpr int mixer_buffer_frames = 512;  // about 10 ms at 48 kHz: a pop is heard in the frame of the touch
-bool open_mixer() {
-    if (Mix_OpenAudio(48000, AUDIO_S16SYS, 2, mixer_buffer_frames) != 0) return false;
-    Mix_AllocateChannels(mixer_channels);
+constexpr int device_buffer_frames = 512;  // about 10 ms at 48 kHz: a pop is heard in the frame of the touch
+}  // namespace
+
+bool SdlPlatform::open_audio() {
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;  // every cue is mono; SDL spreads it over the device's speakers
+    want.samples = device_buffer_frames;
+    want.userdata = this;
+    want.callback = [](void* self, Uint8* stream, int bytes) {
+        // SDL holds the device's lock while this runs: play_sound and stop_sounds take it too.
+        static_cast<SdlPlatform*>(self)->m_mixer.mix(reinterpret_cast<float*>(stream),
+                                                     static_cast<std::size_t>(bytes) / sizeof(float));
+    };
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (m_device == 0) return false;
+    SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
-}  // namespace
+
+void SdlPlatform::close_audio() {
+    if (m_device) SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    m_mixer.stop_all();
+}
 
 SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     m_random.seed(m_options.seed ? m_options.seed
@@ -73,22 +90,18 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
         m_storage = std::move(files);
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open_mixer()) {
-        m_audio = m_audio_open = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && open_audio()) {
+        m_audio = true;
         m_last_sound = SDL_GetTicks64();
     } else {
-        trace(std::string("no sound: ") + Mix_GetError());
+        trace(std::string("no sound: ") + SDL_GetError());
     }
     m_ads = make_ad_backend(m_options.ads, m_log, *this, m_options.ad_art_dir);
 }
 
 SdlPlatform::~SdlPlatform() {
     m_ads.reset();
-    if (m_audio) {
-        if (m_audio_open) Mix_HaltChannel(-1);
-        for (auto& [name, chunk] : m_sounds) Mix_FreeChunk(chunk);
-        if (m_audio_open) Mix_CloseAudio();
-    }
+    close_audio();
     m_canvas.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -198,9 +211,11 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
 void SdlPlatform::wait_events(int timeout_ms) {
     // An open device wakes its thread every buffer, heard or not: after a quiet
     // spell it is closed, and the next cue opens it again.
-    if (m_audio_open && SDL_GetTicks64() - m_last_sound >= m_options.quiet_close_ms && Mix_Playing(-1) == 0) {
-        Mix_CloseAudio();
-        m_audio_open = false;
+    if (m_device && SDL_GetTicks64() - m_last_sound >= m_options.quiet_close_ms) {
+        SDL_LockAudioDevice(m_device);
+        bool silent = m_mixer.playing() == 0;
+        SDL_UnlockAudioDevice(m_device);
+        if (silent) close_audio();
     }
     // Sleeps in the event queue: a touch wakes the loop at once, and a screen
     // at rest costs one wake-up a tick.
@@ -244,17 +259,13 @@ std::optional<Bitmap> SdlPlatform::rasterize_svg(const std::string& svg, double 
 }
 
 bool SdlPlatform::load_sound(const std::string& asset, const std::string& wav_file, std::string* error) {
-    if (!m_audio) {
-        // Still read it, so a broken file stops start-up on every machine alike.
-        return load_wav_mono48k(wav_file, error).has_value();
-    }
-    Mix_Chunk* chunk = Mix_LoadWAV(wav_file.c_str());
-    if (!chunk) {
-        if (error) *error = std::string("cannot read WAV: ") + Mix_GetError();
-        return false;
-    }
-    if (auto old = m_sounds.find(asset); old != m_sounds.end()) Mix_FreeChunk(old->second);
-    m_sounds[asset] = chunk;
+    // Read on every machine, with a device or none, so a broken file stops start-up alike.
+    auto samples = load_wav_mono48k(wav_file, error);
+    if (!samples) return false;
+    if (m_device) SDL_LockAudioDevice(m_device);
+    m_mixer.stop_all();  // no voice may play what is replaced
+    m_sounds[asset] = std::move(*samples);
+    if (m_device) SDL_UnlockAudioDevice(m_device);
     return true;
 }
 
@@ -264,20 +275,18 @@ void SdlPlatform::play_sound(const std::string& asset, float volume) {
     auto it = m_sounds.find(asset);
     if (it == m_sounds.end()) return;
     m_last_sound = SDL_GetTicks64();
-    if (!m_audio_open && !(m_audio_open = open_mixer())) return;
-    // The volume is set before the channel starts, so no sample plays at the old one.
-    for (int channel = 0; channel < mixer_channels; ++channel) {
-        if (Mix_Playing(channel)) continue;
-        Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME + 0.5f));
-        Mix_PlayChannel(channel, it->second, 0);
-        return;
-    }
-    // Every channel busy: this cue is not heard.
+    if (!m_device && !open_audio()) return;
+    SDL_LockAudioDevice(m_device);
+    m_mixer.play(it->second, volume);  // every voice busy: this cue is not heard
+    SDL_UnlockAudioDevice(m_device);
 }
 
 void SdlPlatform::stop_sounds() {
     m_log.record("stop_sounds");
-    if (m_audio_open) Mix_HaltChannel(-1);
+    if (!m_device) return;
+    SDL_LockAudioDevice(m_device);
+    m_mixer.stop_all();
+    SDL_UnlockAudioDevice(m_device);
 }
 
 void SdlPlatform::open_url(const std::string& url, const std::string& target) {

@@ -1,5 +1,5 @@
 #pragma once
-// The real app: an SDL2 window, SDL2_mixer, the user's private storage.
+// The real app: an SDL2 window, SDL's sound device with the game's own mixer, the user's private storage.
 
 #include <map>
 #include <memory>
@@ -8,12 +8,12 @@
 
 #include "platform/event_log.hpp"
 #include "platform/file_storage.hpp"
+#include "platform/mixer.hpp"
 #include "platform/platform.hpp"
 #include "platform/canvas.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
-struct Mix_Chunk;
 
 namespace popjoy {
 
@@ -39,7 +39,7 @@ public:
     void poll(std::vector<PlatformEvent>& out) override;
     void wait_events(int timeout_ms) override;
     bool take_redraw() override;
-    bool audio_open() const { return m_audio_open; }
+    bool audio_open() const { return m_device != 0; }
     void draw(const DrawList& stage) override;
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override;
@@ -70,13 +70,17 @@ private:
     std::unique_ptr<Storage> m_storage;
     std::unique_ptr<AdExtension> m_ads;
     std::mt19937_64 m_random;
-    bool m_audio = false;       // sound works on this device
-    bool m_audio_open = false;  // the device is open now
+    bool open_audio();
+    void close_audio();
+
+    bool m_audio = false;          // sound works on this device
+    std::uint32_t m_device = 0;    // the sound device while it is open
+    Mixer m_mixer;                 // played on the device's thread, under its lock
     std::uint64_t m_last_sound = 0;  // SDL ticks of the last cue
     bool m_quit = false;
     bool m_redraw = true;
     bool m_shown = false;
-    std::map<std::string, Mix_Chunk*> m_sounds;
+    std::map<std::string, std::vector<std::int16_t>> m_sounds;
     std::map<long long, int> m_fingers;  // SDL finger id -> our finger index (0 is primary)
 };
 

@@ -342,6 +342,13 @@ TEST(DamagedAssets, start_up_stops_with_exit_2_and_one_line_naming_the_file) {
         {"layout naming an unknown symbol", "scene.json", replace("\"btn_play\"", "\"btn_plya\""), "unknown symbol 'btn_plya'"},
         {"missing sound", "sounds/s_popit.wav", remove, "assets/sounds/s_popit.wav: missing"},
         {"sound that is not a WAV", "sounds/s_balon.wav", cut(20), "assets/sounds/s_balon.wav: "},
+        // A mode's clips file gone: its clip classes would load with no art, a win with no celebration.
+        {"slot puzzle clips gone", "symbols/puzzle.json", remove, "assets/symbols/puzzle.json: missing"},
+        {"win effect clips gone", "symbols/effects.json", remove, "assets/symbols/effects.json: missing"},
+        {"jigsaw clips gone", "symbols/jigsaw.json", remove, "assets/symbols/jigsaw.json: missing"},
+        {"pop-it clips gone", "symbols/popit.json", remove, "assets/symbols/popit.json: missing"},
+        {"celebration clip gone from its file", "symbols/puzzle.json", replace("\"cp_efek_menang\"", "\"cp_efek_menang_old\""),
+         "assets/symbols/puzzle.json: /clips: no clip 'cp_efek_menang'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -160,9 +160,11 @@ nlohmann::json WinEffect::state() const {
 }
 
 void define_win_effects(ModeContext& game) {
-    for (const WinEffectRow& row : win_effects)
+    for (const WinEffectRow& row : win_effects) {
         game.assets().define_class(std::string(row.symbol),
                                    [&game, &row] { return std::make_unique<WinEffect>(game, row); });
+        game.assets().expect_clips("effects.json", {std::string(row.symbol)});
+    }
 }
 
 }  // namespace popjoy

@@ -191,6 +191,15 @@ void AssetLibrary::load_symbols() {
     }
     std::map<std::string, std::string> defined_in;
     for (auto& [file, shown] : files) load_symbol_file(file, shown, defined_in);
+    // A clip class code defines loads even when its art is gone: the file is asked for by name.
+    for (const auto& [file, clips] : m_expected_clips) {
+        std::string shown = "assets/symbols/" + file;
+        if (std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.second == shown; }))
+            throw AssetError(shown + ": missing");
+        for (const std::string& clip : clips)
+            if (!defined_in.count(clip) || defined_in.at(clip) != shown)
+                throw AssetError(shown + ": /clips: no clip '" + clip + "'");
+    }
     check_clips(defined_in);
 }
 

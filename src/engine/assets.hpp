@@ -86,6 +86,12 @@ public:
     bool is_picture(const std::string& name) const { return m_svg.count(name) > 0; }
     bool has_sound(const std::string& name) const { return m_sounds.count(name) > 0; }
     void define_class(const std::string& symbol, ClipFactory factory) { m_classes[symbol] = std::move(factory); }
+    // Before `load`: the clips code relies on by name must be defined in
+    // assets/symbols/FILE; a start without them stops naming that file.
+    void expect_clips(const std::string& file, std::vector<std::string> clips) {
+        auto& wanted = m_expected_clips[file];
+        wanted.insert(wanted.end(), clips.begin(), clips.end());
+    }
 
     // A fresh object of the symbol. `scale` is how large it will stand on the
     // stage (its world scale), so its art is rasterised crisp for that size.
@@ -142,6 +148,7 @@ private:
     std::map<std::string, ClipDef> m_clips;
     std::set<std::string> m_sounds;
     std::map<std::string, ClipFactory> m_classes;
+    std::map<std::string, std::vector<std::string>> m_expected_clips;  // symbols file -> clips
     Layout m_layout;
     ArtCache m_art;  // after the pictures it reads
 };

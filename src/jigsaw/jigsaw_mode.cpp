@@ -79,7 +79,9 @@ const PuzzleRow& row_of(int n) { return puzzles.at(static_cast<std::size_t>(n - 
 
 }  // namespace
 
-JigsawMode::JigsawMode(ModeContext& game) : m_game(game), m_bakery(game.assets()) {}
+JigsawMode::JigsawMode(ModeContext& game) : m_game(game), m_bakery(game.assets()) {
+    game.assets().expect_clips("jigsaw.json", {shapes_symbol});
+}
 
 JigsawMode::~JigsawMode() = default;
 

@@ -16,7 +16,9 @@ void each_bubble(int n, Visit visit) {
 
 }  // namespace
 
-PopitMode::PopitMode(ModeContext& game) : m_game(game) {}
+PopitMode::PopitMode(ModeContext& game) : m_game(game) {
+    game.assets().expect_clips("popit.json", {});  // its bubbles, which the layout places
+}
 
 void PopitMode::bind(Scene& scene) {
     for (int n = 1; n <= board_count; ++n) scene.on_position(board(n).setup_position, [this, n] { setup_board(n); });

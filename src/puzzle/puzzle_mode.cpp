@@ -46,6 +46,7 @@ int level_on(const std::string& label) {
 
 PuzzleMode::PuzzleMode(ModeContext& game) : m_game(game) {
     game.assets().define_class(SlotCelebration::symbol_name, [] { return std::make_unique<SlotCelebration>(); });
+    game.assets().expect_clips("puzzle.json", {SlotCelebration::symbol_name});
 }
 
 void PuzzleMode::bind(Scene& scene) {

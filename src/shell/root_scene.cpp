@@ -41,6 +41,7 @@ RootScene::RootScene(Platform& platform, AssetLibrary& assets, Stage& stage)
     m_modes.push_back(std::make_unique<PuzzleMode>(*this));
     m_modes.push_back(std::make_unique<JigsawMode>(*this));
     m_gate = std::make_unique<ParentalGate>(*this);
+    m_assets.expect_clips("gate.json", {});  // the check's digits, which the layout places
 }
 
 RootScene::~RootScene() = default;

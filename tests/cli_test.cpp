@@ -65,11 +65,16 @@ TEST(CommandLine, a_bad_script_line_stops_before_anything_runs) {
     test::ScratchDir dir;
     std::string dump = (dir.path() / "d.json").string();
     std::string script = write_script(dir, "wait 5\ndump " + dump + "\n# fine\njump 3\n");
-    Outcome r = popjoy_run("--headless --script " + script);
+    std::filesystem::path storage = dir.path() / "storage", events = dir.path() / "events.json",
+                          audio = dir.path() / "out.wav";
+    Outcome r = popjoy_run("--headless --script " + script + " --storage " + storage.string() + " --events " +
+                           events.string() + " --audio-out " + audio.string());
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("line 4"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("'jump'"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dump)) << "no half-run";
+    // Nothing runs, so nothing is written: no progress files, no log, no sound file.
+    for (const auto& path : {storage, events, audio}) EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 TEST(CommandLine, script_lines_parse_or_name_their_bad_token) {

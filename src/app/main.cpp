@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     std::filesystem::path assets = !o.assets.empty() ? std::filesystem::path(o.assets)
                                    : o.demo         ? demo_assets_dir()
                                                     : default_assets_dir();
+    // A script that cannot run stops before anything is written: no storage, no output files.
+    if (!o.script.empty() && o.script != "-")
+        if (int code = check_script(o.script)) return code;
     if (!o.storage.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.storage, ec);  // a folder named on the command line is made

@@ -271,7 +271,7 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
     return true;
 }
 
-int ScriptRunner::run_file(const std::string& file) {
+int check_script(const std::string& file) {
     auto cannot_read = [&](const std::string& why) {
         std::cerr << "popjoy: " << file << ": cannot read the script: " << why << "\n";
         return 2;
@@ -281,10 +281,8 @@ int ScriptRunner::run_file(const std::string& file) {
     if (std::filesystem::is_directory(status)) return cannot_read("it is a folder");
     std::ifstream in(file);
     if (!in) return cannot_read(std::strerror(errno));
-    // A pipe can be read once only: it runs as it arrives, like standard input.
-    if (!std::filesystem::is_regular_file(status)) return play(in, file, std::cout);
-    // Every line is checked before the first runs, so a bad script never half-runs;
-    // then the file is read again as it runs, so no script is ever held whole.
+    // A pipe can be read once only: it is checked line by line as it runs.
+    if (!std::filesystem::is_regular_file(status)) return 0;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -296,8 +294,18 @@ int ScriptRunner::run_file(const std::string& file) {
         }
     }
     if (in.bad()) return cannot_read(std::strerror(errno));
-    in.clear();
-    in.seekg(0);
+    return 0;
+}
+
+int ScriptRunner::run_file(const std::string& file) {
+    // Every line is checked before the first runs, so a bad script never half-runs;
+    // then the file is read again as it runs, so no script is ever held whole.
+    if (int code = check_script(file)) return code;
+    std::ifstream in(file);
+    if (!in) {
+        std::cerr << "popjoy: " << file << ": cannot read the script: " << std::strerror(errno) << "\n";
+        return 2;
+    }
     return play(in, file, std::cout);
 }
 

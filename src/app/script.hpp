@@ -61,6 +61,10 @@ private:
     std::function<void()> m_after_tick;
 };
 
+// Checks a script file whole before anything runs: 0, or 2 with one line on
+// stderr naming the file and the bad line. A pipe is checked as it runs.
+int check_script(const std::string& file);
+
 // A stage point inside the object's own drawn shape, if it has one.
 std::optional<std::pair<double, double>> point_inside(App& app, const std::string& name);
 

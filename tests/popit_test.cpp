@@ -174,6 +174,7 @@ TEST(Board, the_last_press_refills_once_asking_its_slot_first_where_it_has_one) 
         EXPECT_EQ(entries_of(game, popit::screen(n)), 1) << "entered afresh at once";
         std::vector<std::string> expected(bubbles.size(), "sound s_popit");
         if (slot) expected.push_back("show " + *slot);
+        expected.push_back("sound sparkle");  // over the refilled board, after it
         EXPECT_EQ(cues_and_shows(game), expected) << "one pop a press, the ad asked before the refill";
         for (const std::string& b : bubbles) {
             EXPECT_EQ(clip(game, b)->current_frame(), 1) << b << " raised again";
@@ -373,4 +374,61 @@ TEST(Cues, quick_presses_overlap_and_the_back_key_leaves_nothing) {
     game.back_key();
     EXPECT_EQ(game.screen(), "pop1");
     EXPECT_EQ(pressed_count(game, 1), 5);
+}
+
+namespace {
+
+DisplayObject* sparkle_on_root(Game& game) {
+    for (const auto& child : game.app().stage().root().children())
+        if (child->name == "sparkle") return child.get();
+    return nullptr;
+}
+
+void clear_board(Game& game, int n) {
+    for (const std::string& b : bubbles_of(n)) game.tap(b);
+}
+
+}  // namespace
+
+TEST(Board, a_cleared_board_sparkles_over_its_refill_and_the_next_touch_goes_through) {
+    Game game;
+    game.to_title();
+    enter_board(game, 4);
+    game.clear_log();
+    clear_board(game, 4);
+    EXPECT_EQ(entries_of(game, popit::screen(4)), 1) << "refilled at once";
+    DisplayObject* sparkle = sparkle_on_root(game);
+    ASSERT_TRUE(sparkle);
+    auto sounds = cues_and_shows(game);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sound sparkle"), 1);
+    game.wait(entry_ticks + 2);
+    ASSERT_TRUE(sparkle_on_root(game)) << "still twinkling while the board is played again";
+    // A star's middle that lies over a bubble: the finger that lands there pops the bubble.
+    Stage& stage = game.app().stage();
+    std::optional<std::string> at;
+    for (const auto& star : sparkle->as_container()->children()) {
+        auto b = star->stage_bounds();
+        if (!b || at) continue;
+        double x = b->x + b->w / 2, y = b->y + b->h / 2;
+        for (const std::string& bubble : bubbles_of(4))
+            if (!at && stage.shape_contains(star.get(), x, y) && stage.shape_contains(game.object(bubble), x, y))
+                at = std::to_string(x) + " " + std::to_string(y);
+    }
+    ASSERT_TRUE(at) << "some star stands over a bubble";
+    game.run("tap " + *at);
+    EXPECT_EQ(pressed_count(game, 4), 1);
+    game.wait(60);
+    EXPECT_FALSE(sparkle_on_root(game)) << "gone within a second";
+}
+
+TEST(Board, leaving_while_it_sparkles_takes_the_sparkle_along) {
+    Game game;
+    game.to_title();
+    enter_board(game, 4);
+    clear_board(game, 4);
+    game.wait(entry_ticks);
+    ASSERT_TRUE(sparkle_on_root(game));
+    game.tap(popit::back_control(4));
+    EXPECT_EQ(game.screen(), "menupop");
+    EXPECT_FALSE(sparkle_on_root(game));
 }

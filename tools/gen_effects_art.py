@@ -4,7 +4,8 @@
 Falling paper (two kinds), rising balloons (two kinds), the splash that plays
 where a sprite bursts (six pictures, the frames of fx_percikan), the probe
 that follows the finger, the boundary bar beyond the screen's edge and the
-touch area that lets a running effect hear a finger anywhere. Only the Python
+touch area that lets a running effect hear a finger anywhere; and the
+twinkles of a cleared bubble board. Only the Python
 standard library; running it again writes the same files.
 
 usage: python3 tools/gen_effects_art.py [output_dir]
@@ -160,6 +161,21 @@ def percikan(i):
     return svg(150, 150, -75, -75, body)
 
 
+SPARKLE_COLOURS = [("#FFD84D", "#FFB22E"), ("#FFFFFF", "#FFF6E0"), ("#FF7EB6", "#A66BFF")]
+
+
+def sparkle(i):
+    """a cleared board's twinkle: a four-point star with a soft glow, 40 across"""
+    light, deep = SPARKLE_COLOURS[i]
+    gid = "g%d" % i
+    defs = rgrad(gid, 50, 50, 50, [(0, WHITE, 0.9), (0.45, light, 0.55), (1, light, 0)])
+    body = '<circle cx="0" cy="0" r="20" fill="url(#%s)"/>\n' % gid
+    body += '<path d="%s" fill="%s"/>\n' % (star_path(0, 0, 17, 4.5, 4), deep)
+    body += '<path d="%s" fill="%s"/>\n' % (star_path(0, -1, 14, 3.5, 4), light)
+    body += '<circle cx="0" cy="0" r="3.5" fill="%s"/>\n' % WHITE
+    return svg(40, 40, -20, -20, body, defs)
+
+
 # ---------------------------------------------------------------------------
 # the helpers the effect needs but the child never sees
 
@@ -192,6 +208,8 @@ def main():
     }
     for i in range(SPLASH_FRAMES):
         files["fx_percikan_%d" % (i + 1)] = percikan(i)
+    for i in range(len(SPARKLE_COLOURS)):
+        files["fx_sparkle_%d" % (i + 1)] = sparkle(i)
     for name, text in sorted(files.items()):
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(text)

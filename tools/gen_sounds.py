@@ -9,7 +9,7 @@ so running the program again writes byte-identical files.
 Output format: 48000 Hz, 16-bit, mono PCM WAV, peak normalised to -1 dBFS,
 5 ms fade in and out, sound from the very first sample.
 
-usage: python3 tools/gen_sounds.py [output_dir]
+usage: python3 tools/gen_sounds.py [output_dir [NAME.wav ...]]   (names: only those cues)
 """
 import math
 import os
@@ -433,6 +433,23 @@ def s_balonletus():
     return finish(out, L)
 
 
+def sparkle():
+    """a cleared board twinkles: four little bells running up, with a shimmer (~700 ms)"""
+    L = 0.7
+    out = zeros(L)
+    for k, semis in enumerate((15, 19, 22, 27)):  # C6 E6 G6 C7, from A4
+        f = note_c(semis)
+        mix_into(out, bell(f, 0.45, 0.12, 1.0 - 0.12 * k, 1.2), 0.055 * k, 0.8)
+        mix_into(out, bell(f * 2.0, 0.25, 0.05, 0.25, 0.6), 0.055 * k + 0.012, 0.5)
+    # a soft shimmer of high pings that fades with the run
+    rng = random.Random(4242)
+    for i in range(14):
+        t0 = 0.04 + 0.035 * i + rng.uniform(0.0, 0.02)
+        mix_into(out, bell(rng.uniform(3000.0, 5200.0), 0.08, 0.02, 0.18 * (1 - i / 14.0), 0.3), t0, 1.0)
+    tail = [1.0 - smoothstep((i / SR - (L - 0.2)) / 0.2) for i in range(len(out))]
+    return finish([a * b for a, b in zip(out, tail)], L)
+
+
 CUES = [
     ("s_popit.wav", s_popit),
     ("s_balon.wav", s_balon),
@@ -442,6 +459,7 @@ CUES = [
     ("s_menang.wav", s_menang),
     ("suaraanak.wav", suaraanak),
     ("s_balonletus.wav", s_balonletus),
+    ("sparkle.wav", sparkle),
 ]
 
 
@@ -449,7 +467,10 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "sounds")
     os.makedirs(out_dir, exist_ok=True)
+    only = set(sys.argv[2:])  # names of the cues to write; all without
     for name, fn in CUES:
+        if only and name not in only:
+            continue
         xs = fn()
         path = os.path.join(out_dir, name)
         write_wav(path, xs)

@@ -7,7 +7,7 @@
 
 namespace popjoy {
 
-enum class SoundCue { pop, balloon, scatter, boing, snap, fanfare, cheer, balloon_burst };
+enum class SoundCue { pop, balloon, scatter, boing, snap, fanfare, cheer, balloon_burst, sparkle };
 
 struct CueRow {
     SoundCue cue;
@@ -15,7 +15,7 @@ struct CueRow {
     float volume;
 };
 
-constexpr std::array<CueRow, 8> sound_cues = {{
+constexpr std::array<CueRow, 9> sound_cues = {{
     {SoundCue::pop, "s_popit", 1.0f},              // a bubble pressed
     {SoundCue::balloon, "s_balon", 1.0f},          // a page comes up, a piece is lifted, paper bursts
     {SoundCue::scatter, "pecahan", 1.0f},          // pieces fly apart, or one lands in its place
@@ -24,6 +24,7 @@ constexpr std::array<CueRow, 8> sound_cues = {{
     {SoundCue::fanfare, "s_menang", 1.0f},         // a jigsaw won
     {SoundCue::cheer, "suaraanak", 1.0f},          // children cheering a win
     {SoundCue::balloon_burst, "s_balonletus", 1.0f},
+    {SoundCue::sparkle, "sparkle", 0.7f},          // a board cleared; under the last pop
 }};
 
 constexpr const CueRow& cue_row(SoundCue cue) { return sound_cues[static_cast<std::size_t>(cue)]; }

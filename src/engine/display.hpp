@@ -59,6 +59,7 @@ public:
     double x = 0, y = 0, scale_x = 1, scale_y = 1;
     float alpha = 1;
     bool visible = true;
+    bool touchable = true;  // false: drawn, but a finger goes through it and its children
     int placement = -1;  // index of the layout placement that made it; -1 when code-built
 
     std::uint64_t id() const { return m_id; }

@@ -52,7 +52,7 @@ void Stage::unregistered(DisplayObject* object) {
 }
 
 DisplayObject* Stage::hit_in(DisplayObject* object, const Transform& parent, double x, double y) {
-    if (!object->visible) return nullptr;
+    if (!object->visible || !object->touchable) return nullptr;
     Transform t = parent.then_child(object->x, object->y, object->scale_x, object->scale_y);
     if (!t.invertible()) return nullptr;  // scale 0: nothing is drawn, nothing is hit
     if (Container* c = object->as_container()) {

@@ -1,5 +1,9 @@
 #include "popit/popit_mode.hpp"
 
+#include <algorithm>
+
+#include "popit/board_sparkle.hpp"
+
 namespace popjoy {
 
 using namespace popit;
@@ -36,6 +40,9 @@ void PopitMode::check_assets() const {
             if (!slot.empty()) names.emplace_back(slot);
         assets.require_instances(screen(n), names);
     }
+    for (std::string_view picture : BoardSparkle::pictures)
+        if (!assets.is_picture(std::string(picture)))
+            throw AssetError("assets/art/" + std::string(picture) + ".svg: missing");
     for (const PageRow& page : pages) {
         assets.require_label_at(std::string(page.label), page.position);
         std::vector<std::string> names;
@@ -56,6 +63,9 @@ void PopitMode::state(const std::string& label, nlohmann::json& out) const {
 
 void PopitMode::setup_board(int n) {
     m_game.scene().stop();
+    // Made before the board can be cleared, so its twinkle costs the refill nothing.
+    std::vector<std::string> sparkle(BoardSparkle::pictures.begin(), BoardSparkle::pictures.end());
+    m_game.assets().prepare(sparkle, 1.8);
     m_pressed[static_cast<std::size_t>(n - 1)] = 0;
     m_game.arm_way_out(back_control(n), Input::touch_begin, back_handler(n), [this, n] { back_to_page(n); });
     each_bubble(n, [&](const std::string& name) {
@@ -80,6 +90,29 @@ void PopitMode::count_press(int n) {
     if (count != board(n).total) return;
     if (!board(n).refill.empty()) m_game.ask_interstitial(board(n).refill);
     m_game.play_screen(screen(n));
+    // Over the refilled board, after it: the refill and its ad wait for nothing.
+    sparkle_over(n);
+}
+
+void PopitMode::sparkle_over(int n) {
+    remove_sparkle();
+    std::optional<Rect> area;
+    each_bubble(n, [&](const std::string& name) {
+        if (DisplayObject* bubble = m_game.placed(name))
+            if (auto box = bubble->stage_bounds()) area = area ? area->united(*box) : *box;
+    });
+    if (!area) return;
+    Stage& stage = m_game.stage();
+    double reach = std::max(area->w, area->h) / 2 + 40;
+    auto sparkle = std::make_unique<BoardSparkle>(m_game.assets(), area->x + area->w / 2, area->y + area->h / 2, reach);
+    m_sparkle = stage.handle(stage.root().add_child(std::move(sparkle)));
+    m_game.play(SoundCue::sparkle);
+}
+
+void PopitMode::remove_sparkle() {
+    if (DisplayObject* sparkle = m_sparkle.get())
+        if (Container* parent = sparkle->parent()) parent->remove_child(sparkle);
+    m_sparkle = {};
 }
 
 void PopitMode::back_to_page(int n) {
@@ -90,6 +123,7 @@ void PopitMode::back_to_page(int n) {
     if (row.back_asks_before_cue) ask();
     m_game.play(SoundCue::pop);
     if (!row.back_asks_before_cue) ask();
+    remove_sparkle();  // built on the board, it goes with it
     m_game.show_screen(std::string(row.page));
 }
 

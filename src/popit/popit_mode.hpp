@@ -25,10 +25,13 @@ private:
     void press_bubble(int n, const std::string& bubble);
     void count_press(int n);
     void back_to_page(int n);
+    void sparkle_over(int n);
+    void remove_sparkle();
     void setup_page(const popit::PageRow& page);
 
     ModeContext& m_game;
     std::array<std::int32_t, popit::board_count> m_pressed{};
+    Handle<> m_sparkle;  // the twinkle over a cleared board, while it lasts
 };
 
 }  // namespace popjoy

@@ -432,3 +432,29 @@ TEST(Board, leaving_while_it_sparkles_takes_the_sparkle_along) {
     EXPECT_EQ(game.screen(), "menupop");
     EXPECT_FALSE(sparkle_on_root(game));
 }
+
+TEST(Bubble, each_pop_buzzes_once_briefly_and_nothing_buzzes_beneath_an_ad) {
+    Game game = with_ads("simulated:init=5");
+    game.to_title();
+    enter_board(game, 3);
+    game.wait(70);  // the board's slot has its ad
+    game.clear_log();
+    // Five fingers at once, then a second touch on a pressed bubble.
+    auto bubbles = bubbles_of(3);
+    for (int f = 0; f < 5; ++f) game.run("touch " + bubbles[static_cast<std::size_t>(f)] + " " + std::to_string(f + 1));
+    for (int f = 1; f <= 5; ++f) game.run("lift " + std::to_string(f));
+    game.tap(bubbles[0]);
+    auto buzzes = game.events("vibrate");
+    EXPECT_EQ(buzzes.size(), 5u) << "one a pop, none for a pressed bubble";
+    for (auto& b : buzzes) {
+        EXPECT_GE(b["ms"], 10);
+        EXPECT_LE(b["ms"], 20);
+    }
+    // The last bubble refills the board, and the slot's ad covers it.
+    for (std::size_t i = 5; i < bubbles.size(); ++i) game.tap(bubbles[i]);
+    ASSERT_TRUE(game.platform().ads().covers_app());
+    game.wait(entry_ticks);
+    game.clear_log();
+    game.tap(bubbles[0]);
+    EXPECT_TRUE(game.events("vibrate").empty()) << "the ad takes the touch";
+}

@@ -43,6 +43,8 @@ public:
                              std::function<void()> action) = 0;
 
     virtual void play(SoundCue cue) = 0;
+    // The short buzz of a pop, felt where the device can.
+    virtual void buzz() = 0;
     virtual void stop_all_sounds() = 0;
     virtual void show_banner() = 0;
     virtual void hide_banner() = 0;

@@ -88,6 +88,8 @@ public:
     virtual RasterMemo* raster_memo() { return nullptr; }
 
     virtual bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) = 0;
+    // A short buzz a finger can feel, where the device has a vibrator; nothing elsewhere.
+    virtual void vibrate(int milliseconds) { (void)milliseconds; }
     virtual void play_sound(const std::string& asset, float volume) = 0;
     virtual void stop_sounds() = 0;
 

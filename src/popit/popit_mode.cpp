@@ -75,6 +75,7 @@ void PopitMode::setup_board(int n) {
 
 void PopitMode::press_bubble(int n, const std::string& bubble) {
     m_game.play(SoundCue::pop);
+    m_game.buzz();
     if (auto* clip = m_game.placed<Clip>(bubble)) {
         clip->goto_and_play(3);
         // Pressed stays pressed: every later touch falls on a bubble with no handler.

@@ -109,6 +109,13 @@ void RootScene::play(SoundCue cue) {
     m_platform.play_sound(std::string(row.asset), row.volume);
 }
 
+void RootScene::buzz() {
+    // Short enough to be a tick under the finger, never a hum. An ad that covers
+    // the game takes every touch, so no pop, and no buzz, happens beneath it.
+    constexpr int pop_buzz_ms = 15;
+    m_platform.vibrate(pop_buzz_ms);
+}
+
 void RootScene::ask_interstitial(std::string_view slot) {
     if (auto* placed_slot = placed<InterstitialSlot>(std::string(slot))) placed_slot->show_if_loaded();
 }

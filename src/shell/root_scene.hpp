@@ -41,6 +41,7 @@ public:
     void arm_way_out(const std::string& control, Input input, const std::string& key,
                      std::function<void()> action) override;
     void play(SoundCue cue) override;
+    void buzz() override;
     void stop_all_sounds() override { m_platform.stop_sounds(); }
     void show_banner() override { m_ads.show_banner(); }
     void hide_banner() override { m_ads.hide_banner(); }

@@ -101,6 +101,8 @@ void HeadlessPlatform::play_sound(const std::string& asset, float volume) {
     if (heard) m_heard.push_back({asset, volume, now});
 }
 
+void HeadlessPlatform::vibrate(int milliseconds) { m_log.record("vibrate", {{"ms", milliseconds}}); }
+
 void HeadlessPlatform::stop_sounds() {
     m_log.record("stop_sounds");
     for (Heard& h : m_heard) h.cut_tick = std::min(h.cut_tick, m_log.tick());

@@ -61,6 +61,7 @@ public:
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
     void play_sound(const std::string& asset, float volume) override;
     void stop_sounds() override;
+    void vibrate(int milliseconds) override;
     Storage& storage() override { return *m_storage; }
     FileStorage& file_storage() { return *m_storage; }
     void open_url(const std::string& url, const std::string& target) override;

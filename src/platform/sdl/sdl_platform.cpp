@@ -102,6 +102,7 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
 SdlPlatform::~SdlPlatform() {
     m_ads.reset();
     close_audio();
+    if (m_haptic) SDL_HapticClose(m_haptic);
     m_canvas.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
@@ -279,6 +280,22 @@ void SdlPlatform::play_sound(const std::string& asset, float volume) {
     SDL_LockAudioDevice(m_device);
     m_mixer.play(it->second, volume);  // every voice busy: this cue is not heard
     SDL_UnlockAudioDevice(m_device);
+}
+
+void SdlPlatform::vibrate(int milliseconds) {
+    m_log.record("vibrate", {{"ms", milliseconds}});
+    if (!m_haptic_tried) {
+        m_haptic_tried = true;
+        // Phones and tablets: SDL drives the vibrator as a haptic device.
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+            m_haptic = SDL_HapticOpen(0);
+            if (m_haptic && SDL_HapticRumbleInit(m_haptic) != 0) {
+                SDL_HapticClose(m_haptic);
+                m_haptic = nullptr;
+            }
+        }
+    }
+    if (m_haptic) SDL_HapticRumblePlay(m_haptic, 0.6f, static_cast<Uint32>(milliseconds));
 }
 
 void SdlPlatform::stop_sounds() {

@@ -14,6 +14,8 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct _SDL_Haptic;
+using SDL_Haptic = _SDL_Haptic;
 
 namespace popjoy {
 
@@ -47,6 +49,7 @@ public:
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
     void play_sound(const std::string& asset, float volume) override;
     void stop_sounds() override;
+    void vibrate(int milliseconds) override;
     Storage& storage() override { return *m_storage; }
     void open_url(const std::string& url, const std::string& target) override;
     void quit() override;
@@ -81,6 +84,8 @@ private:
     bool m_redraw = true;
     bool m_shown = false;
     std::map<std::string, std::vector<std::int16_t>> m_sounds;
+    SDL_Haptic* m_haptic = nullptr;
+    bool m_haptic_tried = false;  // looked for on the first buzz, not at start
     std::map<long long, int> m_fingers;  // SDL finger id -> our finger index (0 is primary)
 };
 

@@ -136,9 +136,9 @@ bool HeadlessPlatform::write_audio_out(std::string* error) {
         std::size_t length = m_sounds[h.asset].size();
         std::uint64_t ticks = (length + samples_per_tick - 1) / samples_per_tick;
         last = std::max(last, std::min(h.cut_tick, h.start_tick + ticks) + 1);
-        std::size_t start = h.start_tick * samples_per_tick;
-        end = std::max(end, h.cut_tick == UINT64_MAX ? start + length
-                                                     : std::min(start + length, std::size_t(h.cut_tick) * samples_per_tick));
+        auto start = static_cast<std::size_t>(h.start_tick * samples_per_tick);
+        auto cut = static_cast<std::size_t>(std::min<std::uint64_t>(h.cut_tick, last) * samples_per_tick);
+        end = std::max(end, std::min(start + length, cut));
     }
     Mixer mixer;
     std::vector<Mixer::Voice> voices(m_heard.size(), 0);

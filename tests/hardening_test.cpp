@@ -273,6 +273,28 @@ void link_at_the_old_temporary_name() {
     EXPECT_TRUE(relaunch_knows_the_win(storage));
 }
 
+// The name a save will try next, planted first: O_EXCL and O_NOFOLLOW refuse it.
+void link_by_the_name_of_the_next_temporary_file() {
+    test::ScratchDir dir;
+    fs::path storage = dir.path() / "storage", outside = dir.path() / "outside.txt";
+    fs::create_directory(storage);
+    write_text(outside, "keep me");
+    Ran ran = run_apart({}, [&] {
+        Checks check;
+        Game game(Game::in(storage));
+        game.to_title();
+        game.platform().file_storage().name_temporaries("p5.txt.tmp.AAAAAA");
+        fs::create_symlink(outside, storage / "p5.txt.tmp.AAAAAA");
+        win_jigsaw_5(game);
+        check(game.root().progress().value(5) == 1, "the win is in memory");
+        return 0;
+    });
+    EXPECT_HELD(ran);
+    EXPECT_EQ(read_file(outside), "keep me") << "nothing outside the folder is written";
+    EXPECT_EQ(read_file(storage / "p5.txt"), "1") << "written in place instead";
+    EXPECT_EQ(ran.err, "");
+}
+
 void link_at_the_progress_file() {
     test::ScratchDir dir;
     fs::path storage = dir.path() / "storage", outside = dir.path() / "outside.txt";
@@ -591,6 +613,9 @@ const Attack attacks[] = {
     {"link_at_the_old_temporary_name", "p5.txt.tmp planted as a link to a file outside the folder, then jigsaw 5 won",
      "the outside file untouched; p5.txt a regular file holding \"1\"; the win known at relaunch",
      link_at_the_old_temporary_name},
+    {"link_by_the_next_temporary_name", "a link to an outside file planted by the very name the save tries",
+     "the name refused (O_EXCL, O_NOFOLLOW), the outside file untouched; p5.txt written \"1\" in place",
+     link_by_the_name_of_the_next_temporary_file},
     {"link_at_the_progress_file", "p5.txt planted as a link to a file outside the folder, then jigsaw 5 won",
      "the link replaced by a regular p5.txt holding \"1\"; the outside file untouched", link_at_the_progress_file},
     {"link_where_no_new_file_can_be_made",

@@ -185,7 +185,7 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
         std::string name = std::string(file) + std::string(temp_mark) + ".";
         for (std::size_t i = 0; i < temp_suffix; ++i) name += temp_letters[m_names() % temp_letters.size()];
-        temp = m_dir / name;
+        temp = m_dir / (m_temporary_name.empty() ? name : m_temporary_name);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }

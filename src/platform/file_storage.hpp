@@ -50,6 +50,8 @@ public:
     // For tests: behave as if the app died after writing the temporary file,
     // before it replaced the old one.
     void die_before_rename(bool on) { m_die_before_rename = on; }
+    // For tests: every temporary file is tried by this name, so something can be planted by it.
+    void name_temporaries(std::string name) { m_temporary_name = std::move(name); }
 
 private:
     bool write_in_place(const std::filesystem::path& target, std::string_view content, bool existed,
@@ -57,6 +59,7 @@ private:
 
     std::filesystem::path m_dir;
     std::minstd_rand m_names;  // temporary file names
+    std::string m_temporary_name;
     bool m_die_before_rename = false;
     std::function<void(std::string_view, std::string_view)> m_on_saved;
 };

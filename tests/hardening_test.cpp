@@ -25,6 +25,7 @@
 #include "game.hpp"
 #include "platform/file_storage.hpp"
 #include "platform/quote.hpp"
+#include "platform/svg_raster.hpp"
 #include "progress/progress_store.hpp"
 #include "test_util.hpp"
 
@@ -448,7 +449,7 @@ void huge_progress_files() {
     EXPECT_EQ(progress.value(5), 2);
     EXPECT_EQ(progress.value(6), 1) << "a number within the first 4 KiB reads as ever";
     EXPECT_EQ(progress.value(7), 0) << "the one corner: a number behind 4 KiB of white space";
-    for (int n : {1, 5, 6, 7}) EXPECT_LE(progress.text(n).size(), FileStorage::read_limit) << n;
+    for (int n : {1, 5, 6, 7}) EXPECT_LE(progress.text(n).size(), 4096u) << n;
     EXPECT_EQ(fs::file_size(storage / "p1.txt"), std::uintmax_t{64} << 20) << "left as it was";
 }
 
@@ -523,6 +524,10 @@ void a_line_end_in_a_view_box() {
     EXPECT_EQ(ran.code, 2);
     EXPECT_TRUE(one_clean_line(ran.err));
     EXPECT_NE(ran.err.find("viewBox=\"-40 -40 8\\x0a0 80\": expected four numbers"), std::string::npos) << ran.err;
+    // The reader's own message, before the last line of defence at exit.
+    std::string why;
+    EXPECT_FALSE(rasterize_svg_sdl(text, 1, &why));
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
 }
 
 void a_pipe_that_nothing_reads_as_an_output() {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -222,14 +223,40 @@ std::string point(double x, double y) {
     return text;
 }
 
+// A point of loose piece i of jigsaw 5 that no loose piece above it covers: its centre when it can.
+std::pair<double, double> spot_on_top(Game& game, int i) {
+    Container* board = nullptr;
+    for (const auto& child : game.app().stage().root().children())
+        if (child->name == "game_5") board = child->as_container();
+    Stage& stage = game.app().stage();
+    nlohmann::json all = game.dump()["state"]["pieces"];
+    auto piece = [&](int k) { return board->child("keping_" + std::to_string(k)); };
+    auto on_top = [&](double x, double y) {
+        if (!stage.shape_contains(piece(i)->as_container()->child("gambar_mc2_5"), x, y)) return false;
+        for (int k = 0; k < 9; ++k)
+            if (k != i && !all[static_cast<std::size_t>(k)]["snapped"] &&
+                board->index_of(piece(k)) > board->index_of(piece(i)) &&
+                stage.shape_contains(piece(k)->as_container()->child("gambar_mc2_5"), x, y))
+                return false;
+        return true;
+    };
+    double cx = 300 + all[static_cast<std::size_t>(i)]["x"].get<double>();
+    double cy = 150 + all[static_cast<std::size_t>(i)]["y"].get<double>();
+    for (double r = 0; r < 60; r += 4)
+        for (int a = 0; a < 16; ++a) {
+            double x = cx + r * std::cos(a * 0.3927), y = cy + r * std::sin(a * 0.3927);
+            if (on_top(x, y)) return {x, y};
+        }
+    return {cx, cy};
+}
+
 // Jigsaw 5 played through as a child does: play, then each piece carried home.
 void win_jigsaw_5(Game& game) {
     game.app().scene().show_screen("js5");
     game.wait(30).tap("btn_play_5").wait(15);
     for (int i = 0; i < 9; ++i) {
-        nlohmann::json piece = game.dump()["state"]["pieces"][static_cast<std::size_t>(i)];
-        double cx = 300 + piece["x"].get<double>(), cy = 150 + piece["y"].get<double>();
-        game.run("press " + point(cx, cy)).wait(1).run("move " + point(300.0 + i % 3 * 100, 150.0 + i / 3 * 100));
+        auto [x, y] = spot_on_top(game, i);
+        game.run("press " + point(x, y)).wait(1).run("move " + point(300.0 + i % 3 * 100, 150.0 + i / 3 * 100));
         game.wait(1).run("release").wait(1);
     }
 }

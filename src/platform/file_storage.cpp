@@ -1,5 +1,6 @@
 #include "platform/file_storage.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -243,15 +244,19 @@ bool FileStorage::write_in_place(const fs::path& target, std::string_view conten
     return ok;
 }
 
-void FileStorage::remove_leftovers(std::string_view file) {
-    if (!is_safe_file_name(file) || m_dir.empty()) return;
+void FileStorage::remove_leftovers(const std::vector<std::string>& files) {
+    if (m_dir.empty()) return;
+    auto leftover = [&](const std::string& name) {
+        return std::any_of(files.begin(), files.end(),
+                           [&](const std::string& file) { return is_safe_file_name(file) && is_temp_of(name, file); });
+    };
+    // Never throwing: a folder that fails half-way through a listing keeps the rest.
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(m_dir, ec)) {
-        std::string name = entry.path().filename().string();
-        if (!is_temp_of(name, file)) continue;
+    for (fs::directory_iterator it(m_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!leftover(it->path().filename().string())) continue;
         // Files and links only: a folder by that name is not the game's.
-        auto kind = entry.symlink_status(ec).type();
-        if (kind == fs::file_type::regular || kind == fs::file_type::symlink) ::unlink(entry.path().c_str());
+        auto kind = it->symlink_status(ec).type();
+        if (kind == fs::file_type::regular || kind == fs::file_type::symlink) ::unlink(it->path().c_str());
     }
 }
 

@@ -39,8 +39,8 @@ public:
     // be made or renamed (a full disk, a folder that takes no new files), a
     // one-byte content is written in place, which cannot be torn.
     bool write(std::string_view file, std::string_view content, std::string* error = nullptr) override;
-    // "FILE.tmp" (older versions' fixed name) and "FILE.tmp.XXXXXX".
-    void remove_leftovers(std::string_view file) override;
+    // "FILE.tmp" (older versions' fixed name) and "FILE.tmp.XXXXXX", in one listing.
+    void remove_leftovers(const std::vector<std::string>& files) override;
 
     // Told of every file replaced, so the events log can show saves.
     void on_saved(std::function<void(std::string_view file, std::string_view content)> listener) {

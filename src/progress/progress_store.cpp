@@ -19,9 +19,11 @@ void ProgressStore::not_kept(const std::string& why) {
 }
 
 void ProgressStore::create_missing() {
+    std::vector<std::string> files;
+    for (int n = 1; n <= slot_count; ++n) files.push_back(file_name(n));
+    m_storage.remove_leftovers(files);
     for (int n = 1; n <= slot_count; ++n) {
-        std::string file = file_name(n);
-        m_storage.remove_leftovers(file);
+        const std::string& file = files[static_cast<std::size_t>(n - 1)];
         if (m_storage.exists(file)) {
             m_trace("data p" + std::to_string(n) + " sudah ada");
             continue;

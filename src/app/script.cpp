@@ -327,7 +327,7 @@ int ScriptRunner::run_file(const std::string& file) {
     if (int code = check_script(file)) return code;
     std::ifstream in(file);
     if (!in) {
-        std::cerr << "popjoy: " << file << ": cannot read the script: " << std::strerror(errno) << "\n";
+        std::cerr << "popjoy: " << printable(file) << ": cannot read the script: " << std::strerror(errno) << "\n";
         return 2;
     }
     return play(in, file, std::cout);

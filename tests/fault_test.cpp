@@ -84,8 +84,10 @@ TEST(Kill, sigkill_while_saving_leaves_every_file_zero_or_one_and_wins_kept) {
     EXPECT_EQ(interrupted, kills);
     EXPECT_FALSE(won.empty());
     // What a kill leaves behind is at most a sibling temporary file, never a stray elsewhere.
-    for (const std::string& name : listing(dir.path()))
-        EXPECT_TRUE(name.rfind("p", 0) == 0 && (name.ends_with(".txt") || name.ends_with(".txt.tmp"))) << name;
+    for (const std::string& name : listing(dir.path())) {
+        std::size_t tmp = name.find(".txt.tmp.");
+        EXPECT_TRUE(name.rfind("p", 0) == 0 && (name.ends_with(".txt") || tmp == name.size() - 15)) << name;
+    }
 }
 
 // The real binary killed during its first launch, while it creates the 30 files.
@@ -232,11 +234,17 @@ TEST(Storage, full_and_read_only_file_systems_never_stop_the_game) {
             }
         }
         Played p = play_on(storage, parent.path());
+        std::string won = test::read_file(storage / "p5.txt");
         ::umount(storage.c_str());
         EXPECT_TRUE(p.on_menu);
         EXPECT_TRUE(p.memory_held);
-        EXPECT_TRUE(p.trace_named);
         EXPECT_TRUE(p.nothing_elsewhere);
+        // A full disk still takes the one byte in place; a read-only one takes nothing.
+        if (read_only) {
+            EXPECT_TRUE(p.trace_named);
+        } else {
+            EXPECT_EQ(won, "1");
+        }
     }
 }
 

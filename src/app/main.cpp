@@ -11,11 +11,15 @@
 #include "app/options.hpp"
 #include "app/script.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/quote.hpp"
 #include "platform/sdl/sdl_platform.hpp"
+#include "shell/root_scene.hpp"
 
 using namespace popjoy;
 
 namespace {
+
+constexpr std::size_t message_limit = 400;
 
 int run_window(App& app, const Options& options) {
     using clock = std::chrono::steady_clock;
@@ -67,15 +71,25 @@ int main(int argc, char** argv) {
     // A script that cannot run stops before anything is written: no storage, no output files.
     if (!o.script.empty() && o.script != "-")
         if (int code = check_script(o.script)) return code;
+    // A folder named on the command line is made. One that cannot be is said at
+    // once: a parent must know that no win will be kept, and the child plays on.
+    std::optional<std::string> storage_lost;
     if (!o.storage.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(o.storage, ec);  // a folder named on the command line is made
+        std::filesystem::create_directories(o.storage, ec);
+        if (!std::filesystem::is_directory(o.storage))
+            storage_lost = printable(o.storage) + ": cannot make the folder: " +
+                           (ec ? ec.message() : std::string("something else has that name"));
     }
+    auto say_storage_lost = [&](App& app) {
+        if (storage_lost && app.game()) app.game()->progress().not_kept(*storage_lost);
+    };
     // An output named on the command line must be writable before anything runs.
     if (!o.audio_out.empty()) {
-        int fd = ::open(o.audio_out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        std::string why;
+        int fd = open_output(o.audio_out, false, &why);
         if (fd < 0) {
-            std::cerr << "popjoy: " << o.audio_out << ": cannot write the audio: " << std::strerror(errno) << "\n";
+            std::cerr << "popjoy: " << printable(o.audio_out) << ": cannot write the audio: " << why << "\n";
             return 2;
         }
         ::close(fd);
@@ -96,6 +110,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             App app(platform, assets, !o.demo);
+            say_storage_lost(app);
             app.start();
             ScriptRunner runner(app);
             int code = o.script == "-" ? runner.run_stream(std::cin, std::cout) : runner.run_file(o.script);
@@ -131,6 +146,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         App app(platform, assets, !o.demo);
+        say_storage_lost(app);
         int code = run_window(app, o);
         if (const auto& lost = platform.log().failure(); lost && code == 0) {
             std::cerr << "popjoy: " << *lost << "\n";
@@ -138,10 +154,11 @@ int main(int argc, char** argv) {
         }
         return code;
     } catch (const AssetError& e) {
-        std::cerr << "popjoy: " << e.what() << "\n";
+        // Damaged assets may carry any bytes into a message: it stays one line.
+        std::cerr << "popjoy: " << printable(e.what(), message_limit) << "\n";
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "popjoy: " << e.what() << "\n";
+        std::cerr << "popjoy: " << printable(e.what(), message_limit) << "\n";
         return 3;
     }
 }

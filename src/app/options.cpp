@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/ads/ad_backends.hpp"
+#include "platform/quote.hpp"
 
 namespace popjoy {
 
@@ -134,7 +135,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (a == "--ads") {
             if (!value(o.ads)) return result;
             if (!is_ad_mode(o.ads)) {
-                result.error = "unknown ad mode '" + o.ads + "'";
+                result.error = "unknown ad mode '" + printable(o.ads) + "'";
                 return result;
             }
         } else if (a == "--texture-budget") {
@@ -143,7 +144,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             std::uint64_t mb = 0;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mb);
             if (ec != std::errc() || end != text.data() + text.size() || mb > 65536) {
-                result.error = "'" + text + "' is not a texture budget (megabytes, a whole number)";
+                result.error = "'" + printable(text) + "' is not a texture budget (megabytes, a whole number)";
                 return result;
             }
             o.texture_budget_mb = mb;
@@ -153,12 +154,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             std::uint64_t seed = 0;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
             if (ec != std::errc() || end != text.data() + text.size()) {
-                result.error = "'" + text + "' is not a seed (a whole number)";
+                result.error = "'" + printable(text) + "' is not a seed (a whole number)";
                 return result;
             }
             o.seed = seed;
         } else {
-            result.error = "unknown argument '" + a + "'";
+            result.error = "unknown argument '" + printable(a) + "'";
             return result;
         }
     }

@@ -13,6 +13,7 @@
 #include "app/dump.hpp"
 #include "platform/event_log.hpp"
 #include "platform/file_storage.hpp"
+#include "platform/quote.hpp"
 
 namespace popjoy {
 
@@ -35,6 +36,26 @@ std::optional<double> number(const std::string& word) {
     return value;
 }
 
+// A line is read up to here: an endless stream without a line end (a device, a
+// pipe that never says more) must fail, not fill memory or wait for ever.
+constexpr std::size_t max_line = 64 * 1024;
+
+enum class LineRead { line, end, too_long };
+
+LineRead read_line(std::istream& in, std::string& line) {
+    line.clear();
+    for (char c; in.get(c);) {
+        if (c == '\n') return LineRead::line;
+        if (line.size() == max_line) return LineRead::too_long;
+        line += c;
+    }
+    return line.empty() ? LineRead::end : LineRead::line;
+}
+
+std::string too_long(int line_number) {
+    return "line " + std::to_string(line_number) + ": longer than " + std::to_string(max_line) + " bytes";
+}
+
 std::optional<int> whole(const std::string& word, int min) {
     int value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -47,7 +68,7 @@ std::optional<int> whole(const std::string& word, int min) {
 std::optional<Command> parse_command(const std::string& line, int line_number, std::string* error) {
     std::vector<std::string> w = split(line);
     auto bad = [&](const std::string& token, const std::string& expected) -> std::optional<Command> {
-        *error = "line " + std::to_string(line_number) + ": bad token '" + token + "': expected " + expected;
+        *error = "line " + std::to_string(line_number) + ": bad token '" + printable(token) + "': expected " + expected;
         return std::nullopt;
     };
     Command c{};
@@ -176,7 +197,7 @@ std::optional<std::pair<double, double>> point_inside(App& app, const std::strin
 std::optional<std::pair<double, double>> ScriptRunner::point_of(const Target& target, std::string* error) const {
     if (target.name.empty()) return std::pair{target.x, target.y};
     auto p = point_inside(m_app, target.name);
-    if (!p) *error = "no visible object '" + target.name + "' on screen '" + m_app.scene().label() + "'";
+    if (!p) *error = "no visible object '" + printable(target.name) + "' on screen '" + m_app.scene().label() + "'";
     return p;
 }
 
@@ -240,7 +261,7 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
         m_app.draw();
         std::string why;
         if (!m_app.platform().screenshot(c.text, &why)) {
-            *error = c.text + ": cannot write the screenshot: " + why;
+            *error = printable(c.text) + ": cannot write the screenshot: " + why;
             return false;
         }
         return true;
@@ -256,14 +277,14 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
         }
         std::string why;
         if (!write_whole_file(c.text, d.dump(2) + "\n", &why)) {
-            *error = c.text + ": cannot write the dump: " + why;
+            *error = printable(c.text) + ": cannot write the dump: " + why;
             return false;
         }
         return true;
     }
     case K::expect_screen:
         if (m_app.scene().label() != c.text) {
-            *error = "expected screen '" + c.text + "', on '" + m_app.scene().label() + "'";
+            *error = "expected screen '" + printable(c.text) + "', on '" + m_app.scene().label() + "'";
             return false;
         }
         return true;
@@ -273,7 +294,7 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
 
 int check_script(const std::string& file) {
     auto cannot_read = [&](const std::string& why) {
-        std::cerr << "popjoy: " << file << ": cannot read the script: " << why << "\n";
+        std::cerr << "popjoy: " << printable(file) << ": cannot read the script: " << why << "\n";
         return 2;
     };
     std::error_code ec;
@@ -284,14 +305,17 @@ int check_script(const std::string& file) {
     // A pipe can be read once only: it is checked line by line as it runs.
     if (!std::filesystem::is_regular_file(status)) return 0;
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line;;) {
+        LineRead got = read_line(in, line);
+        if (got == LineRead::end) break;
         ++number;
-        if (split(line).empty()) continue;
         std::string error;
-        if (!parse_command(line, number, &error)) {
-            std::cerr << "popjoy: " << file << ": " << error << "\n";
-            return 2;
-        }
+        if (got == LineRead::too_long)
+            error = too_long(number);
+        else if (split(line).empty() || parse_command(line, number, &error))
+            continue;
+        std::cerr << "popjoy: " << printable(file) << ": " << error << "\n";
+        return 2;
     }
     if (in.bad()) return cannot_read(std::strerror(errno));
     return 0;
@@ -303,7 +327,7 @@ int ScriptRunner::run_file(const std::string& file) {
     if (int code = check_script(file)) return code;
     std::ifstream in(file);
     if (!in) {
-        std::cerr << "popjoy: " << file << ": cannot read the script: " << std::strerror(errno) << "\n";
+        std::cerr << "popjoy: " << printable(file) << ": cannot read the script: " << std::strerror(errno) << "\n";
         return 2;
     }
     return play(in, file, std::cout);
@@ -313,13 +337,19 @@ int ScriptRunner::run_stream(std::istream& in, std::ostream& out) { return play(
 
 int ScriptRunner::play(std::istream& in, const std::string& name, std::ostream& out) {
     int number = 0;
-    for (std::string line; !m_app.platform().quit_requested() && std::getline(in, line);) {
+    for (std::string line; !m_app.platform().quit_requested();) {
+        LineRead got = read_line(in, line);
+        if (got == LineRead::end) break;
         ++number;
+        if (got == LineRead::too_long) {
+            std::cerr << "popjoy: " << printable(name) << ": " << too_long(number) << "\n";
+            return 2;
+        }
         if (split(line).empty()) continue;
         std::string error;
         auto c = parse_command(line, number, &error);
         if (!c) {
-            std::cerr << "popjoy: " << name << ": " << error << "\n";
+            std::cerr << "popjoy: " << printable(name) << ": " << error << "\n";
             return 2;
         }
         bool done = execute(*c, out, &error);
@@ -329,12 +359,12 @@ int ScriptRunner::play(std::istream& in, const std::string& name, std::ostream& 
             return 1;
         }
         if (!done) {
-            std::cerr << "popjoy: " << name << ": line " << number << ": " << error << "\n";
+            std::cerr << "popjoy: " << printable(name) << ": line " << number << ": " << error << "\n";
             return 1;
         }
     }
     if (in.bad()) {
-        std::cerr << "popjoy: " << name << ": cannot read the script: " << std::strerror(errno) << "\n";
+        std::cerr << "popjoy: " << printable(name) << ": cannot read the script: " << std::strerror(errno) << "\n";
         return 2;
     }
     if (const auto& lost = m_app.platform().log().failure()) {

@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
+
+#include "platform/file_storage.hpp"
+#include "platform/quote.hpp"
 
 namespace popjoy {
 
@@ -13,9 +17,14 @@ bool EventLog::open(const std::string& file, std::string* error) {
     if (m_file) std::fclose(m_file);
     m_file_name = file;
     m_failure.reset();
-    m_file = std::fopen(file.c_str(), "w");
+    std::string why;
+    int fd = open_output(file, true, &why);
+    if (fd >= 0 && !(m_file = ::fdopen(fd, "w"))) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
     if (!m_file) {
-        m_failure = file + ": cannot write the events: " + std::strerror(errno);
+        m_failure = printable(file) + ": cannot write the events: " + why;
         if (error) *error = *m_failure;
         return false;
     }
@@ -31,7 +40,7 @@ void EventLog::record(std::string type, nlohmann::json fields) {
         line += '\n';
         // Flushed at once: a crash or a quit must not lose the tail of the log.
         if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() || std::fflush(m_file) != 0) {
-            m_failure = m_file_name + ": cannot write the events: " + std::strerror(errno);
+            m_failure = printable(m_file_name) + ": cannot write the events: " + std::strerror(errno);
             std::fclose(m_file);
             m_file = nullptr;
         }

@@ -1,10 +1,13 @@
 #include "platform/file_storage.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/quote.hpp"
 
 namespace popjoy {
 
@@ -23,7 +26,7 @@ bool is_safe_file_name(std::string_view name) {
 namespace {
 
 bool refuse(std::string_view file, std::string* error) {
-    if (error) *error = "refused file name '" + std::string(file) + "'";
+    if (error) *error = "refused file name '" + printable(file) + "'";
     return false;
 }
 
@@ -60,9 +63,29 @@ bool write_all(int fd, std::string_view content) {
 
 }  // namespace
 
+int open_output(const std::string& file, bool truncate, std::string* error) {
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    int fd = ::open(file.c_str(), flags, 0644);
+    if (fd < 0) {
+        struct stat st {};
+        if (errno == ENXIO && ::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            if (error) *error = "a pipe that nothing reads";
+        } else if (error) {
+            *error = std::strerror(errno);
+        }
+        return -1;
+    }
+    // Waiting was only refused for the open: a slow reader of a pipe is waited for.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool write_whole_file(const std::string& file, std::string_view content, std::string* error) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(error, "cannot create");
+    int fd = open_output(file, true, error);
+    if (fd < 0) {
+        if (error) *error = "cannot create: " + *error;
+        return false;
+    }
     if (!write_all(fd, content)) {
         fail(error, "cannot write");
         ::close(fd);
@@ -70,6 +93,11 @@ bool write_whole_file(const std::string& file, std::string_view content, std::st
     }
     if (::close(fd) != 0) return fail(error, "cannot write");
     return true;
+}
+
+FileStorage::FileStorage(std::filesystem::path dir) : m_dir(std::move(dir)) {
+    std::random_device entropy;
+    m_names.seed(entropy() ^ static_cast<unsigned>(::getpid()));
 }
 
 bool FileStorage::exists(std::string_view file) {
@@ -97,10 +125,10 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
         ::close(fd);
         return std::nullopt;
     }
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    std::string content(read_limit, '\0');
+    std::size_t got = 0;
+    while (got < read_limit) {
+        ssize_t n = ::read(fd, content.data() + got, read_limit - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             fail(error, "cannot read");
@@ -108,46 +136,77 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
             return std::nullopt;
         }
         if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    content.resize(got);
     return content;
 }
 
-// Write a sibling temporary file, flush it to disk, then rename it over the
-// old one: a crash at any point leaves either the old or the new content.
+namespace {
+
+constexpr std::string_view temp_mark = ".tmp";
+constexpr std::size_t temp_suffix = 6;
+constexpr std::string_view temp_letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// "FILE.tmp" or "FILE.tmp.XXXXXX": what this storage's writes of FILE may leave.
+bool is_temp_of(std::string_view name, std::string_view file) {
+    if (!name.starts_with(file)) return false;
+    name.remove_prefix(file.size());
+    if (!name.starts_with(temp_mark)) return false;
+    name.remove_prefix(temp_mark.size());
+    if (name.empty()) return true;
+    if (name.size() != temp_suffix + 1 || name[0] != '.') return false;
+    return name.substr(1).find_first_not_of(temp_letters) == std::string_view::npos;
+}
+
+}  // namespace
+
+// Write a fresh sibling temporary file, flush it to disk, then rename it over
+// the old one: a crash at any point leaves either the old or the new content.
+// The temporary file is made new (O_EXCL, O_NOFOLLOW): whatever was planted by
+// its name, a link included, it is never opened.
 bool FileStorage::write(std::string_view file, std::string_view content, std::string* error) {
     if (!is_safe_file_name(file)) return refuse(file, error);
     if (m_dir.empty()) return no_folder(error);
     fs::path target = m_dir / file;
-    fs::path temp = m_dir / (std::string(file) + ".tmp");
     struct stat st {};
+    bool existed = ::lstat(target.c_str(), &st) == 0;
     if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (error) *error = "not a regular file";
         return false;
     }
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(error, "cannot create " + temp.filename().string());
-    if (!regular(fd, error)) {
-        ::close(fd);
+    auto in_place = [&](const std::string& what, int why) {
+        if (write_in_place(target, content, existed, error)) return true;
+        if (error) *error = what + ": " + std::strerror(why) + "; " + *error;
         return false;
+    };
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        std::string name = std::string(file) + std::string(temp_mark) + ".";
+        for (std::size_t i = 0; i < temp_suffix; ++i) name += temp_letters[m_names() % temp_letters.size()];
+        temp = m_dir / (m_temporary_name.empty() ? name : m_temporary_name);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
     }
+    if (fd < 0) return in_place("cannot create a temporary file", errno);
     if (!write_all(fd, content) || ::fsync(fd) != 0) {
-        fail(error, "cannot write " + temp.filename().string());
+        int why = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return false;
+        return in_place("cannot write a temporary file", why);
     }
     if (::close(fd) != 0) {
-        fail(error, "cannot close " + temp.filename().string());
+        int why = errno;
         ::unlink(temp.c_str());
-        return false;
+        return in_place("cannot write a temporary file", why);
     }
     if (m_die_before_rename) return fail(error, "stopped before rename");
     if (::rename(temp.c_str(), target.c_str()) != 0) {
-        fail(error, "cannot replace");
+        int why = errno;
         ::unlink(temp.c_str());
-        return false;
+        return in_place("cannot replace", why);
     }
     int dir = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -156,6 +215,49 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
     }
     if (m_on_saved) m_on_saved(file, content);
     return true;
+}
+
+// The file's own blocks are rewritten: no new block and no new name are needed.
+// Shortened first, then written, so a crash leaves a prefix of the old content
+// or the new one; for one byte, that is the old or the new.
+bool FileStorage::write_in_place(const fs::path& target, std::string_view content, bool existed,
+                                 std::string* error) {
+    if (content.size() > 1) {
+        if (error) *error = "not written in place: longer than one byte";
+        return false;
+    }
+    // Never through a link, and never waiting on what is not a file.
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(error, "cannot write in place");
+    if (!regular(fd, error)) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
+              ::pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()) &&
+              ::fsync(fd) == 0;
+    if (!ok) fail(error, "cannot write in place");
+    if (::close(fd) != 0 && ok) ok = fail(error, "cannot write in place");
+    // A file made here and left empty would pass for one the game wrote.
+    if (!ok && !existed) ::unlink(target.c_str());
+    if (ok && m_on_saved) m_on_saved(target.filename().string(), content);
+    return ok;
+}
+
+void FileStorage::remove_leftovers(const std::vector<std::string>& files) {
+    if (m_dir.empty()) return;
+    auto leftover = [&](const std::string& name) {
+        return std::any_of(files.begin(), files.end(),
+                           [&](const std::string& file) { return is_safe_file_name(file) && is_temp_of(name, file); });
+    };
+    // Never throwing: a folder that fails half-way through a listing keeps the rest.
+    std::error_code ec;
+    for (fs::directory_iterator it(m_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!leftover(it->path().filename().string())) continue;
+        // Files and links only: a folder by that name is not the game's.
+        auto kind = it->symlink_status(ec).type();
+        if (kind == fs::file_type::regular || kind == fs::file_type::symlink) ::unlink(it->path().c_str());
+    }
 }
 
 bool MemoryStorage::exists(std::string_view file) { return is_safe_file_name(file) && m_files.count(file) > 0; }

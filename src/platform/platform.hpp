@@ -59,6 +59,8 @@ public:
     virtual std::optional<std::string> read(std::string_view file, std::string* error = nullptr) = 0;
     // Replaces the file whole, durably: the old content survives a crash mid-write.
     virtual bool write(std::string_view file, std::string_view content, std::string* error = nullptr) = 0;
+    // Removes what interrupted writes of these files left behind, and nothing else.
+    virtual void remove_leftovers(const std::vector<std::string>& files) { (void)files; }
 };
 
 class Platform {

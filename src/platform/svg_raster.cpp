@@ -10,6 +10,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/quote.hpp"
+
 namespace popjoy {
 
 namespace {
@@ -44,7 +46,7 @@ std::optional<ViewBox> find_view_box(const std::string& svg, std::string* why) {
     }
     std::string text = *found;
     auto bad = [&](const std::string& what) -> std::optional<ViewBox> {
-        *why = "viewBox=\"" + text + "\": " + what;
+        *why = "viewBox=\"" + printable(text) + "\": " + what;
         return std::nullopt;
     };
     std::array<double, 4> values{};
@@ -63,7 +65,7 @@ std::optional<ViewBox> find_view_box(const std::string& svg, std::string* why) {
         char* stop = nullptr;
         double value = plain ? std::strtod(word.c_str(), &stop) : 0;
         if (!plain || stop != word.c_str() + word.size() || !std::isfinite(value))
-            return bad("'" + word + "' is not a usable number");
+            return bad("'" + printable(word) + "' is not a usable number");
         values[count++] = value;
         at = next;
     }

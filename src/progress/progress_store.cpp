@@ -1,23 +1,38 @@
 #include "progress/progress_store.hpp"
 
 #include <climits>
+#include <iostream>
+#include <utility>
 
 #include "engine/display.hpp"
 
 namespace popjoy {
 
-ProgressStore::ProgressStore(Storage& storage, Trace trace, FieldOf field)
-    : m_storage(storage), m_trace(std::move(trace)), m_field(std::move(field)) {}
+ProgressStore::ProgressStore(Storage& storage, Trace trace, FieldOf field, Warn warn)
+    : m_storage(storage), m_trace(std::move(trace)), m_field(std::move(field)), m_warn(std::move(warn)) {}
+
+void ProgressStore::warn_on_stderr(const std::string& text) { std::cerr << "popjoy: " << text << std::endl; }
+
+void ProgressStore::not_kept(const std::string& why) {
+    if (std::exchange(m_warned, true)) return;
+    if (m_warn) m_warn("progress will not be kept: " + why);
+}
 
 void ProgressStore::create_missing() {
+    std::vector<std::string> files;
+    for (int n = 1; n <= slot_count; ++n) files.push_back(file_name(n));
+    m_storage.remove_leftovers(files);
     for (int n = 1; n <= slot_count; ++n) {
-        std::string file = file_name(n);
+        const std::string& file = files[static_cast<std::size_t>(n - 1)];
         if (m_storage.exists(file)) {
             m_trace("data p" + std::to_string(n) + " sudah ada");
             continue;
         }
         std::string error;
-        if (!m_storage.write(file, "0", &error)) m_trace(file + ": cannot create: " + error);
+        if (!m_storage.write(file, "0", &error)) {
+            m_trace(file + ": cannot create: " + error);
+            not_kept(file + ": " + error);
+        }
     }
 }
 
@@ -49,7 +64,10 @@ void ProgressStore::save(int n) {
     std::string error;
     bool saved = m_storage.write(file, text, &error);
     m_unsaved[static_cast<std::size_t>(n - 1)] = !saved;
-    if (!saved) m_trace(file + ": cannot save: " + error);
+    if (!saved) {
+        m_trace(file + ": cannot save: " + error);
+        not_kept(file + ": " + error);
+    }
 }
 
 void ProgressStore::mark(int n) {

@@ -11,6 +11,7 @@
 #include "platform/canvas.hpp"
 #include "platform/mixer.hpp"
 #include "platform/png_file.hpp"
+#include "platform/quote.hpp"
 #include "platform/sdl_caches.hpp"
 #include "platform/svg_raster.hpp"
 #include "platform/wav_file.hpp"
@@ -156,7 +157,7 @@ bool HeadlessPlatform::write_audio_out(std::string* error) {
     mix.resize(m_heard.empty() ? 0 : end + Limiter::lookahead);
     std::string why;
     if (write_wav_mono48k(m_options.audio_out, mix, &why)) return true;
-    if (error) *error = m_options.audio_out + ": cannot write the audio: " + why;
+    if (error) *error = printable(m_options.audio_out) + ": cannot write the audio: " + why;
     return false;
 }
 

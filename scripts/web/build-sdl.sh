@@ -10,7 +10,14 @@ prefix="$deps/prefix"
 jobs="${JOBS:-4}"
 # Debian's emcc finds its JavaScript modules there, whatever node is first on the path.
 export NODE_PATH=/usr/share/nodejs
-[ -f "$prefix/lib/libSDL2_mixer.a" ] && exit 0
+# SDL is C and is built by Emscripten's own clang 14. With clang 16 (which the game
+# needs) its configure checks accept functions Emscripten's libc lacks, such as
+# pthread_setname_np, and the page then fails to link.
+unset EM_LLVM_ADD_VERSION EM_CLANG_ADD_VERSION
+# A prefix built by another version of this script is built again.
+recipe="$(sha256sum "$0" | cut -c1-16)"
+[ -f "$prefix/lib/libSDL2_mixer.a" ] && [ "$(cat "$prefix/recipe" 2>/dev/null)" = "$recipe" ] && exit 0
+rm -rf "$prefix" "$deps/build"
 
 one() { ls -d "$src/$1"-*/ | head -n 1; }
 # Threads on: the asset library rasterises on worker threads.
@@ -45,3 +52,4 @@ build libsdl2-mixer -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DSDL2MIXER_VENDORED=ON 
 # directory itself must stay out of a wasm build.
 mkdir -p "$prefix/include"
 cp -r /usr/include/nlohmann "$prefix/include/"
+echo "$recipe" > "$prefix/recipe"

@@ -15,5 +15,5 @@ mkdir -p build
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DPOPJOY_TESTS=OFF \
     -DPOPJOY_WEB_PREFIX="${POPJOY_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/popjoy/web-deps}/prefix" > build/web-configure.log 2>&1 \
     || { cat build/web-configure.log; exit 1; }
-cmake --build build/web --target popjoy_web -j "${JOBS:-4}"
+cmake --build build/web --target popjoy_page -j "${JOBS:-4}"
 ls -l build/web/page

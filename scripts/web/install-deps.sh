@@ -10,7 +10,7 @@ src_dir="${POPJOY_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/popjoy/web-deps}/src
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-packages=(emscripten clang-16 lld-16 llvm-16 cmake make nlohmann-json3-dev chromium dpkg-dev)
+packages=(emscripten clang-16 lld-16 llvm-16 cmake make nlohmann-json3-dev librsvg2-bin chromium dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -43,3 +43,19 @@ Module.popjoyTakeBacks = function() {
   Module.popjoyBacks = 0;
   return n;
 };
+
+// Browsers start sound only after a user activation, and on a touch screen the
+// touch's start is none (nor does a click follow: the game takes the touch's end).
+// So each event that is one resumes the sound: a child's first tap starts it, and
+// a later one brings it back if the browser stopped it meanwhile.
+if (typeof window === "object") {
+  (function() {
+    function resumeSound() {
+      var context = Module.SDL2 && Module.SDL2.audioContext;
+      if (context && context.state === "suspended") context.resume();
+    }
+    ["touchend", "pointerup", "keydown"].forEach(function(type) {
+      window.addEventListener(type, resumeSound, { capture: true, passive: true });
+    });
+  })();
+}

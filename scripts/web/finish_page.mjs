@@ -52,12 +52,14 @@ const logo = readFileSync(join(sourceDir, "assets/art/logo_popjoy.svg"), "utf8")
 const html = readFileSync(join(web, "shell.html"), "utf8")
   .replace(/<!-- popjoy:icon -->/g, () => inline(iconSvg, `i${icon++}_`, "icon"))
   .replace("<!-- popjoy:logo -->", () => inline(logo, "l_", "logo"))
-  .replace(/\/\* popjoy:files \*\/ \{[^}]*\}/, JSON.stringify(sizes));
+  .replace(/\/\* popjoy:files \*\/ \{[^}]*\}/, JSON.stringify(sizes))
+  .replace('/* popjoy:build */ ""', JSON.stringify(build));
 writeFileSync(join(pageDir, "index.html"), html);
 
 const worker = readFileSync(join(web, "sw.js"), "utf8")
   .replace('"popjoy:version"', JSON.stringify(`popjoy-${build}`))
-  .replace('["popjoy:shell"]', JSON.stringify(["./", "manifest.webmanifest", ...Object.keys(icons)]))
+  // The large icons are for installing, which needs the network anyway: not kept ahead.
+  .replace('["popjoy:shell"]', JSON.stringify(["./", "manifest.webmanifest", "icon-192.png"]))
   .replace('["popjoy:game"]', JSON.stringify(game));
 writeFileSync(join(pageDir, "sw.js"), worker);
 

@@ -92,20 +92,23 @@ async function oneRun() {
     if (m.method !== "Target.attachedToTarget") return;
     const { sessionId, targetInfo } = m.params;
     sessions.set(sessionId, targetInfo.type);
-    const send = (method, params) => cdp.send(method, params, sessionId).catch(() => {});
+    // Sent in one go: a target waiting for the debugger may answer only once it runs.
+    const calls = [];
+    const send = (method, params) => calls.push(cdp.send(method, params, sessionId).catch(() => {}));
     if (["page", "service_worker", "worker", "shared_worker"].includes(targetInfo.type)) {
-      await send("Network.enable");
-      if (throttled || offline) await send("Network.emulateNetworkConditions", condition());
-      if (throttled) await send("Emulation.setCPUThrottlingRate", { rate: 4 });
-      await send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
+      send("Network.enable");
+      if (throttled || offline) send("Network.emulateNetworkConditions", condition());
+      if (throttled) send("Emulation.setCPUThrottlingRate", { rate: 4 });
+      send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
     }
     if (targetInfo.type === "page" && !page) {
-      page = sessionId;
-      await send("Page.enable");
-      await send("Emulation.setDeviceMetricsOverride", phone);
-      await send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+      send("Page.enable");
+      send("Emulation.setDeviceMetricsOverride", phone);
+      send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
     }
-    await send("Runtime.runIfWaitingForDebugger");
+    send("Runtime.runIfWaitingForDebugger");
+    await Promise.all(calls);
+    if (targetInfo.type === "page" && !page) page = sessionId;
   });
   await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
   while (!page) await new Promise((r) => setTimeout(r, 20));
@@ -137,6 +140,10 @@ async function oneRun() {
       if ((await label()) === "awal") { titleMs = Date.now() - navigatedAt; break; }
       await new Promise((r) => setTimeout(r, 200));
     }
+    const marks = titleMs === null ? {} : (await cdp.send("Runtime.evaluate", {
+      expression: "Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name.replace('popjoy:', ''), Math.round(m.startTime)]))",
+      returnByValue: true, userGesture: false,
+    }, page)).result.value;
     // What the page fetches after the title (a cache filling) belongs to the load too.
     for (let quiet = 0, seen = -1; quiet < 4; quiet = seen === server.tally.bytes ? quiet + 1 : 0) {
       seen = server.tally.bytes;
@@ -144,7 +151,7 @@ async function oneRun() {
     }
     return { bytes: server.tally.bytes, requests: server.tally.requests.length,
              picture_ms: pictureAt === null ? null : Math.round(pictureAt - navigatedAt), title_ms: titleMs,
-             paths: server.tally.requests };
+             paths: server.tally.requests, marks };
   }
 
   const first = await load(plain ? 40000 : 90000);
@@ -163,8 +170,10 @@ for (let i = 0; i < runs; i++) {
   const r = await oneRun();
   results.push(r);
   const line = (name, l) => `${name}: ${(l.bytes / 1e6).toFixed(3)} MB in ${l.requests} requests, picture ${l.picture_ms ?? "never"} ms, title ${l.title_ms ?? "never"} ms`;
-  console.log(`run ${i + 1}: ${line("first", r.first)}; ${line("second", r.second)}; offline title ${r.offline.title_ms ?? "never"} ms`);
+  console.log(`run ${i + 1}: ${line("first", r.first)}; ${line("second", r.second)}; offline: title ${r.offline.title_ms ?? "never"} ms`);
   if (i === 0) console.log(`  first load's requests: ${r.first.paths.join(" ")}`);
+  for (const which of ["first", "second"])
+    if (Object.keys(r[which].marks).length) console.log(`  ${which} load's steps (ms): ${JSON.stringify(r[which].marks)}`);
 }
 const median = (xs) => {
   if (xs.some((x) => x === null)) return "never";
@@ -174,6 +183,7 @@ const median = (xs) => {
 console.log(`${plain ? "plain static server" : "scripts/web/serve.mjs"}, ${throttled ? "1.6 Mbit/s, 150 ms, CPU 4x" : "no throttling"}, phone ${phone.width}x${phone.height}@${phone.deviceScaleFactor}, median of ${runs}:`);
 for (const which of ["first", "second", "offline"]) {
   const ls = results.map((r) => r[which]);
+  const picture = which === "offline" ? "" : `picture ${median(ls.map((l) => l.picture_ms))} ms, `;
   console.log(`  ${which.padEnd(7)} bytes ${median(ls.map((l) => l.bytes))}, requests ${median(ls.map((l) => l.requests))}, ` +
-              `picture ${median(ls.map((l) => l.picture_ms))} ms, title ${median(ls.map((l) => l.title_ms))} ms`);
+              `${picture}title ${median(ls.map((l) => l.title_ms))} ms`);
 }

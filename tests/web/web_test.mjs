@@ -1,36 +1,57 @@
-// The page in Debian's Chromium, played by touch the way a child plays it.
+// The page in Debian's Chromium, played by touch the way a child plays it, under
+// the autoplay policy a phone has. Everything the tests read goes through
+// DevTools' Runtime.evaluate with no user gesture, so only the taps activate the page.
 // usage: node tests/web/web_test.mjs PAGE_DIR OUT_DIR
 import { chromium } from "playwright-core";
-import { mkdirSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { connect } from "node:net";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "../../scripts/web/serve.mjs";
+import { chromiumPath } from "./cdp.mjs";
 
 const [pageDir = "build/web/page", outDir = "build/web/test-output"] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
 const stage = { w: 800, h: 480 };
-let passed = 0, failed = 0, skipped = 0;
+const firstLoadLimit = 1.6e6;  // bytes over the wire for a first visit
+const secondLoadLimit = 20e3;
+let passed = 0, failed = 0;
 
-const server = await serve(pageDir);
-const url = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  // No GPU here: WebGL runs on SwiftShader only when allowed to.
-  args: ["--enable-unsafe-swiftshader", "--no-sandbox", "--autoplay-policy=user-gesture-required"],
+// The page's server, counting what it sends and able to hold a file back.
+const sent = [];
+let holding = null;
+const server = await serve(pageDir, 0, {
+  sent: (path, status, bytes) => sent.push({ path, status, bytes }),
+  hold: (path) => (holding && holding.path === path ? holding.promise : null),
 });
-const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, hasTouch: true });
-const page = await context.newPage();
-const errors = [];
-page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-page.on("pageerror", (e) => errors.push(String(e)));
-const logs = [];
-page.on("console", (m) => logs.push(m.text()));
+const sockets = new Set();
+server.on("connection", (s) => sockets.add(s));
+const wire = () => [...sockets].reduce((n, s) => n + s.bytesWritten, 0);
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+const launch = {
+  executablePath: chromiumPath(),
+  headless: true,
+  // No GPU here: WebGL runs on SwiftShader only when allowed to. Sound waits for a
+  // user activation, as on a phone.
+  args: ["--enable-unsafe-swiftshader", "--autoplay-policy=document-user-activation-required"],
+};
+// The child's browser keeps a profile (Chromium installs nothing from a private window);
+// the other visitors below come in fresh contexts of a second browser.
+const profile = mkdtempSync(join(tmpdir(), "popjoy-profile-"));
+const context = await chromium.launchPersistentContext(profile, { ...launch, viewport: { width: 1000, height: 700 }, hasTouch: true });
+const browser = await chromium.launch(launch);
+{
+  // A site may keep its storage when the browser lets it; here the browser does.
+  const session = await context.browser()?.newBrowserCDPSession() ?? await context.newCDPSession(context.pages()[0] ?? await context.newPage());
+  await session.send("Browser.grantPermissions", { origin: url.slice(0, -1), permissions: ["durableStorage"] });
+}
 
 async function check(name, body) {
   const start = Date.now();
   try {
     const note = await body();
-    if (note === "skip") { skipped++; console.log(`skip ${name}`); return; }
     passed++;
     console.log(`ok   ${name}${note ? ` (${note})` : ""}, ${Date.now() - start} ms`);
   } catch (e) {
@@ -39,216 +60,372 @@ async function check(name, body) {
   }
 }
 
-const dump = () => page.evaluate(() => (window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())) : null));
-async function until(what, test, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const d = await dump();
-    if (d && test(d)) return d;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; on ${d ? d.label : "no game"}`);
-    await page.waitForTimeout(50);
-  }
+// A tab with its console watched and its state read without a gesture.
+async function open(ctx = context) {
+  const page = await ctx.newPage();
+  const tab = { page, errors: [], logs: [], cdp: await ctx.newCDPSession(page) };
+  page.on("console", (m) => { tab.logs.push(m.text()); if (m.type() === "error") tab.errors.push(m.text()); });
+  page.on("pageerror", (e) => tab.errors.push(String(e)));
+  tab.js = async (expression) => {
+    const r = await tab.cdp.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true, userGesture: false });
+    if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
+    return r.result.value;
+  };
+  // Playwright's own screenshot runs a script with a user gesture: this one does not.
+  tab.shot = async (file) => {
+    const { data } = await tab.cdp.send("Page.captureScreenshot", { format: "png" });
+    writeFileSync(join(outDir, file), Buffer.from(data, "base64"));
+  };
+  tab.dump = () => tab.js("window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())) : null");
+  tab.until = async (what, test, ms = 10000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const d = await tab.dump().catch(() => null);
+      if (d && test(d)) return d;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}; on ${d ? d.label : "no game"}`);
+      await page.waitForTimeout(50);
+    }
+  };
+  // Waits for the game's own ticks (60 a second) rather than for the clock.
+  tab.frames = async (k) => {
+    const target = (await tab.dump()).tick + k;
+    await tab.until(`tick ${target}`, (d) => d.tick >= target, 3000);
+  };
+  // A control pops in with a wobble that lasts seconds; a child taps it once it has grown.
+  tab.grown = async (name) => {
+    await tab.until(`'${name}'`, (d) => d.objects.some((o) => o.name === name && o.visible && o.bounds?.width > 0), 3000);
+    await tab.frames(20);
+  };
+  // A stage point on the page: the stage is letterboxed inside the canvas.
+  tab.canvas = () => tab.js("(({ x, y, width, height }) => ({ x, y, width, height }))(document.getElementById('canvas').getBoundingClientRect())");
+  tab.centre = async (d, name) => {
+    const o = d.objects.find((o) => o.name === name && o.visible);
+    if (!o || !o.bounds) throw new Error(`no visible '${name}' on ${d.label}`);
+    return inBox(await tab.canvas(), o.bounds.x + o.bounds.width / 2, o.bounds.y + o.bounds.height / 2);
+  };
+  tab.tap = async (name) => {
+    const p = await tab.centre(await tab.dump(), name);
+    await page.touchscreen.tap(p.x, p.y);
+  };
+  tab.title = () => tab.until("the title", (d) => d.label === "awal", 20000);
+  tab.wait = async (what, expression, ms = 5000) => {
+    const end = Date.now() + ms;
+    while (!(await tab.js(expression).catch(() => false))) {
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await page.waitForTimeout(50);
+    }
+  };
+  return tab;
 }
-// Waits for the game's own ticks (60 a second) rather than for the clock.
-const tickNow = () => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._popjoy_dump())).tick);
-async function frames(k) {
-  const target = (await tickNow()) + k;
-  await page.waitForFunction((t) => JSON.parse(Module.UTF8ToString(Module._popjoy_dump())).tick >= t, target,
-                             { polling: "raf", timeout: 3000 });
-}
-// A control pops in with a wobble that lasts seconds; a child taps it once it has grown.
-async function grown(name) {
-  await until(`'${name}'`, (d) => d.objects.some((o) => o.name === name && o.visible && o.bounds?.width > 0), 3000);
-  await frames(20);
-}
-// A stage point on the page: the stage is letterboxed inside the canvas.
 function inBox(box, x, y) {
   const s = Math.min(box.width / stage.w, box.height / stage.h);
   return { x: box.x + (box.width - stage.w * s) / 2 + x * s, y: box.y + (box.height - stage.h * s) / 2 + y * s };
 }
-const toPage = async (x, y) => inBox(await page.locator("canvas").boundingBox(), x, y);
-async function centre(d, name) {
-  const o = d.objects.find((o) => o.name === name && o.visible);
-  if (!o || !o.bounds) throw new Error(`no visible '${name}' on ${d.label}`);
-  return toPage(o.bounds.x + o.bounds.width / 2, o.bounds.y + o.bounds.height / 2);
-}
-async function touchTap(name) {
-  const p = await centre(await dump(), name);
-  await page.touchscreen.tap(p.x, p.y);
-}
+// Whether the element's centre shows the element (or something inside it).
+const shows = (selector) => `(() => { const e = document.querySelector(${JSON.stringify(selector)});
+  if (!e) return false; const r = e.getBoundingClientRect(); if (!r.width || !r.height) return false;
+  const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2); return !!at && (e === at || e.contains(at)); })()`;
 
-let loadMs = 0;
-await check("the title appears", async () => {
-  const start = Date.now();
-  await page.goto(url);
-  await until("the title", (d) => d.label === "awal");
-  loadMs = Date.now() - start;
-  await page.waitForTimeout(1200);  // the play control's pop-in
-  await page.screenshot({ path: join(outDir, "title.png") });
-  return `interactive after ${loadMs} ms`;
+await check("the server answers malformed requests with a 4xx and stays up", async () => {
+  const ask = (line) => new Promise((resolve, reject) => {
+    const s = connect(server.address().port, "127.0.0.1");
+    let text = "";
+    s.on("data", (d) => { text += d; });
+    s.on("close", () => resolve(Number(text.match(/^HTTP\/1\.1 (\d+)/)?.[1] ?? 0)));
+    s.on("error", reject);
+    s.write(`${line} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`);
+  });
+  const cases = ["GET /%", "GET /%E0%A4%A", "GET //[", "GET /%00", "GET /..%2f..%2fetc%2fpasswd", "GET /../../etc/passwd",
+                 "GET /index.html/..%2f..%2f..%2fetc%2fhostname", "POST /", "DELETE /index.html", "GET /nothing-here"];
+  for (const line of cases) {
+    const status = await ask(line);
+    if (status < 400 || status > 499) throw new Error(`'${line}' answered ${status}`);
+    if ((await ask("GET /")) !== 200) throw new Error(`after '${line}' the page is not served`);
+  }
+  return `${cases.length} requests`;
 });
 
-await check("a touch tap on play opens the menu, and sound starts with it", async () => {
-  const audio = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"));
+const tab = await open();
+let firstLoad = null;
+await check("a first load shows the game's art and a progress bar, then the title, in at most 1.6 MB", async () => {
+  let release;
+  holding = { path: "/index.wasm", promise: new Promise((r) => { release = r; }) };
+  const start = wire();
+  sent.length = 0;
+  await tab.page.goto(url);
+  // The page's own bytes alone: the module is held back.
+  await tab.wait("the progress bar", "parseFloat(document.getElementById('progress').style.width) > 0", 10000);
+  for (const part of ["#loader .icon", "#loader .logo", "#loader .bar"])
+    if (!(await tab.js(shows(part)))) throw new Error(`${part} is not shown while the game loads`);
+  const bar = await tab.js("parseFloat(document.getElementById('progress').style.width)");
+  await tab.shot("loading.png");
+  if (bar >= 90) throw new Error(`the bar shows ${bar} % while the module is still held back`);
+  release();
+  holding = null;
+  await tab.title();
+  await tab.wait("the loading sky to go", "document.getElementById('loader').hidden", 3000);
+  await tab.page.waitForTimeout(1200);  // the play control's pop-in
+  await tab.shot("title.png");
+  const bytes = wire() - start;
+  const fetched = (path) => sent.filter((s) => s.path === path).length;
+  for (const file of ["/index.js", "/index.wasm", "/index.data", "/index.worker.js"])
+    if (fetched(file) !== 1) throw new Error(`${file} was fetched ${fetched(file)} times`);
+  if (bytes > firstLoadLimit) throw new Error(`the first load took ${bytes} bytes (${sent.map((s) => s.path).join(" ")})`);
+  firstLoad = bytes;
+  return `${(bytes / 1e6).toFixed(2)} MB, the bar at ${bar} % with the module held`;
+});
+
+await check("sound is held until the first tap and plays after it", async () => {
+  const audio = () => tab.js("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'");
   const before = await audio();
-  // Headless Chromium lets sound start before a gesture, whatever its autoplay flag; a phone does not.
-  await touchTap("btn_playmain");
-  await page.waitForTimeout(100);
-  const after = await audio();
-  if (after !== "running") throw new Error(`sound is ${after} after the first touch (was ${before})`);
-  await until("the menu", (d) => d.label === "menu", 3000);
-  await page.waitForTimeout(1200);
-  await page.screenshot({ path: join(outDir, "menu.png") });
-  return `sound ${before} before the touch, ${after} after`;
+  if (before !== "suspended") throw new Error(`sound is ${before} before any tap (activation ${await tab.js("navigator.userActivation.hasBeenActive")})`);
+  await tab.grown("btn_playmain");
+  await tab.tap("btn_playmain");
+  let after = await audio();
+  for (let i = 0; i < 20 && after !== "running"; i++, after = await audio()) await tab.page.waitForTimeout(50);
+  if (after !== "running") throw new Error(`sound is ${after} after the first tap`);
+  await tab.until("the menu", (d) => d.label === "menu", 3000);
+  return `${before} before the tap, ${after} after`;
+});
+
+await check("the first tap asks that the progress be kept", async () => {
+  const kept = await tab.js("navigator.storage.persisted()");
+  if (!kept) throw new Error("the page's storage is not persistent after the first tap");
 });
 
 await check("two fingers at once pop two bubbles of a board", async () => {
-  await touchTap("btn_mulaipop");
-  let d = await until("the board pages", (d) => d.label === "menupop", 3000);
-  const board = d.objects.find((o) => o.name === "btn_kepop1");
-  if (!board) return "skip";  // the boards are not in this build yet
-  await touchTap("btn_kepop1");
-  d = await until("board 1", (d) => d.label === "pop1", 3000);
-  await page.waitForTimeout(600);
-  d = await dump();
+  await tab.grown("btn_mulaipop");
+  await tab.tap("btn_mulaipop");
+  await tab.until("the board pages", (d) => d.label === "menupop", 3000);
+  await tab.grown("btn_kepop1");
+  await tab.tap("btn_kepop1");
+  await tab.until("board 1", (d) => d.label === "pop1", 3000);
+  await tab.page.waitForTimeout(600);
+  const d = await tab.dump();
   const bubbles = d.objects.filter((o) => /^btn_pop\d+[a-z]_1$/.test(o.name) && o.visible && o.bounds);
   if (bubbles.length < 2) throw new Error("board 1 shows fewer than two bubbles");
-  const [a, b] = [await centre(d, bubbles[0].name), await centre(d, bubbles[1].name)];
-  const cdp = await context.newCDPSession(page);
+  const [a, b] = [await tab.centre(d, bubbles[0].name), await tab.centre(d, bubbles[1].name)];
   const points = [{ x: a.x, y: a.y, id: 1 }, { x: b.x, y: b.y, id: 2 }];
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  d = await until("two pops", (d) => (d.state.pressed_count ?? 0) >= 2, 3000);
-  await page.screenshot({ path: join(outDir, "board.png") });
+  await tab.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
+  await tab.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await tab.until("two pops", (d) => (d.state.pressed_count ?? 0) >= 2, 3000);
+  await tab.shot("board.png");
 });
 
 await check("the back navigation is the back key and the page stays", async () => {
   // A fresh tab: its history holds only the page, so an uncaught back would leave it.
-  const tab = await context.newPage();
-  tab.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  const tabDump = () => tab.evaluate(() => (window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())) : null));
-  await tab.goto(url);
-  const end = Date.now() + 10000;
-  while (!((await tabDump()) || {}).label?.startsWith("awal")) {
-    if (Date.now() > end) throw new Error("no title in the new tab");
-    await tab.waitForTimeout(50);
-  }
-  await tab.evaluate(() => { window.popjoyMarker = 1; });
+  const other = await open();
+  await other.page.goto(url);
+  await other.title();
+  await other.js("window.popjoyMarker = 1");
   // Each back is caught again: a child pressing it three times stays in the game.
   for (let i = 0; i < 3; i++) {
-    await tab.goBack({ timeout: 1500 }).catch(() => {});
-    await tab.waitForTimeout(200);
+    await other.page.goBack({ timeout: 1500 }).catch(() => {});
+    await other.page.waitForTimeout(200);
   }
-  const same = await tab.evaluate(() => window.popjoyMarker === 1).catch(() => false);
-  if (!same || !tab.url().startsWith(url)) throw new Error(`the page was left for ${tab.url()}`);
-  const backs = await tab.evaluate(() => Module.popjoyBacks);
-  const d = await tabDump();
+  const same = await other.js("window.popjoyMarker === 1").catch(() => false);
+  if (!same || !other.page.url().startsWith(url)) throw new Error(`the page was left for ${other.page.url()}`);
+  const backs = await other.js("Module.popjoyBacks");
+  const d = await other.dump();
   if (d.label !== "awal") throw new Error(`after back the page shows ${d.label}`);
   if (backs !== 0) throw new Error(`${backs} backs were not taken by the game`);
-  await tab.close();
+  if (other.errors.length) throw new Error(other.errors.join(" | "));
+  await other.page.close();
 });
 
 await check("quitting in a page shows the title", async () => {
-  if ((await dump()).label !== "awal") {  // the board test leaves a board shown
-    await page.reload();
-    await until("the title", (d) => d.label === "awal");
-  }
-  await grown("btn_keluar1");
-  await touchTap("btn_keluar1");
-  await until("the exit screen", (d) => d.label === "iklannya", 3000);
-  await touchTap("btn_exitsekali");
-  await until("the title", (d) => d.label === "awal", 3000);
+  await tab.page.reload();
+  await tab.title();
+  await tab.grown("btn_keluar1");
+  await tab.tap("btn_keluar1");
+  await tab.until("the exit screen", (d) => d.label === "iklannya", 3000);
+  await tab.tap("btn_exitsekali");
+  await tab.until("the title", (d) => d.label === "awal", 3000);
 });
 
-await check("a jigsaw won in the page is marked completed after a reload", async () => {
+await check("a jigsaw won in the page is marked completed after a reload, which costs next to nothing", async () => {
   const n = 2, board = { x: 300, y: 150 };
   const button = `btnjigsaw${n}`;
   const frameOf = (d, name) => d.objects.find((o) => o.name === name)?.frame;
   // From the title the way a child goes: play, the jigsaw mode, its first page.
   async function toPageOne() {
-    await until("the title", (d) => d.label === "awal");
-    await grown("btn_playmain");
-    await touchTap("btn_playmain");
-    await until("the menu", (d) => d.label === "menu", 3000);
-    await grown("btn_mulaijigsaw");
-    await touchTap("btn_mulaijigsaw");
-    await until("the first jigsaw page", (d) => d.label === "m_js1", 3000);
-    await grown(button);
-    return dump();
+    await tab.title();
+    await tab.grown("btn_playmain");
+    await tab.tap("btn_playmain");
+    await tab.until("the menu", (d) => d.label === "menu", 3000);
+    await tab.grown("btn_mulaijigsaw");
+    await tab.tap("btn_mulaijigsaw");
+    await tab.until("the first jigsaw page", (d) => d.label === "m_js1", 3000);
+    await tab.grown(button);
+    return tab.dump();
   }
   let d = await toPageOne();
   if (frameOf(d, button) !== 1 || d.state.completed[n - 1] !== false)
     throw new Error(`puzzle ${n} shows frame ${frameOf(d, button)}, completed ${d.state.completed[n - 1]} before it was played`);
-  await touchTap(button);
-  await until(`puzzle ${n}`, (d) => d.label === `js${n}`, 3000);
-  await grown(`btn_play_${n}`);
-  await touchTap(`btn_play_${n}`);
-  await until("the pieces scattered", (d) => d.state.playing, 3000);
-  await frames(20);  // every flight has landed
+  await tab.tap(button);
+  await tab.until(`puzzle ${n}`, (d) => d.label === `js${n}`, 3000);
+  await tab.grown(`btn_play_${n}`);
+  await tab.tap(`btn_play_${n}`);
+  await tab.until("the pieces scattered", (d) => d.state.playing, 3000);
+  await tab.frames(20);  // every flight has landed
 
   // Each drag by one finger: press on a loose piece, lift it, carry it home, let go.
   // Pieces overlap where they land, so the one lifted is the one carried.
-  const cdp = await context.newCDPSession(page);
-  const touch = (type, p) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
-  const box = await page.locator("canvas").boundingBox();
+  const touch = (type, p) => tab.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+  const box = await tab.canvas();
   const onStage = (x, y) => inBox(box, board.x + x, board.y + y);
-  const before = await page.evaluate(() => Module.popjoySaved);
+  const before = await tab.js("Module.popjoySaved");
   for (let tries = 0; tries < 20; tries++) {
-    d = await dump();
+    d = await tab.dump();
     const loose = d.state.pieces.filter((p) => !p.snapped);
     if (!loose.length) break;
     const aim = loose[0];
     await touch("touchStart", onStage(aim.x, aim.y));
-    const lifted = (await until(`${aim.name} lifted by a press on its centre`,
-                                (d) => d.state.pieces.some((p) => p.held), 2000)).state.pieces.find((p) => p.held);
+    const lifted = (await tab.until(`${aim.name} lifted by a press on its centre`,
+                                    (d) => d.state.pieces.some((p) => p.held), 2000)).state.pieces.find((p) => p.held);
     await touch("touchMove", onStage((aim.x + lifted.home_x) / 2, (aim.y + lifted.home_y) / 2));
-    await frames(2);
+    await tab.frames(2);
     await touch("touchMove", onStage(lifted.home_x, lifted.home_y));
-    await frames(2);
+    await tab.frames(2);
     await touch("touchEnd");
-    await frames(2);
-    const dropped = (await dump()).state.pieces.find((p) => p.name === lifted.name);
+    await tab.frames(2);
+    const dropped = (await tab.dump()).state.pieces.find((p) => p.name === lifted.name);
     if (!dropped.snapped) throw new Error(`${lifted.name} let go at home did not snap (at ${dropped.x}, ${dropped.y})`);
   }
-  d = await dump();
+  d = await tab.dump();
   if (d.state.snapped_count !== 9) throw new Error(`${d.state.snapped_count} of 9 pieces home`);
-  await until("the next control", (d) => d.objects.some((o) => o.name === `btn_nextplay1_${n}` && o.visible), 3000);
-  await frames(30);
-  await page.screenshot({ path: join(outDir, "jigsaw_won.png") });
+  await tab.until("the next control", (d) => d.objects.some((o) => o.name === `btn_nextplay1_${n}` && o.visible), 3000);
+  await tab.frames(30);
+  await tab.shot("jigsaw_won.png");
 
   // The write-through of the win; if it never comes, the reload below shows what was lost.
-  await page.waitForFunction((b) => Module.popjoySaved > b, before, { timeout: 3000 }).catch(() => {});
-  const stored = await page.evaluate((file) => new Promise((resolve) => {
+  await tab.wait("the write-through", `Module.popjoySaved > ${before}`, 3000).catch(() => {});
+  const stored = await tab.js(`new Promise((resolve) => {
     const open = indexedDB.open("/storage");
     open.onerror = () => resolve(null);
     open.onsuccess = () => {
-      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get(file);
+      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/storage/p${n}.txt");
       get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
       get.onerror = () => resolve(null);
     };
-  }), `/storage/p${n}.txt`);
+  })`);
 
-  const logged = logs.length;
-  await page.reload();
+  const logged = tab.logs.length;
+  const start = wire();
+  await tab.page.reload();
   d = await toPageOne();
+  const bytes = wire() - start;
   // A launch that finds the thirty files it wrote says so, one line each.
-  const kept = logs.slice(logged).filter((t) => t.includes("sudah ada")).length;
-  await page.screenshot({ path: join(outDir, "page.png") });
+  const kept = tab.logs.slice(logged).filter((t) => t.includes("sudah ada")).length;
+  await tab.shot("page.png");
   if (frameOf(d, button) !== 2 || d.state.completed[n - 1] !== true)
     throw new Error(`after a reload puzzle ${n} shows frame ${frameOf(d, button)}, completed ${d.state.completed[n - 1]}` +
                     ` (the browser held ${JSON.stringify(stored)}; ${kept} of 30 progress files kept)`);
   if (kept !== 30) throw new Error(`${kept} of 30 progress files were kept`);
   const others = [1, 3, 4, 5, 6].filter((m) => frameOf(d, `btnjigsaw${m}`) !== 1);
   if (others.length) throw new Error(`puzzles ${others} are marked too`);
-  return `p${n}.txt held ${JSON.stringify(stored)} in the browser`;
+  if (bytes > secondLoadLimit) throw new Error(`the reload took ${bytes} bytes`);
+  return `p${n}.txt held ${JSON.stringify(stored)} in the browser; the reload took ${bytes} bytes`;
+});
+
+await check("the page is installable: manifest, icons, service worker", async () => {
+  const { installabilityErrors } = await tab.cdp.send("Page.getInstallabilityErrors");
+  if (installabilityErrors.length) throw new Error(JSON.stringify(installabilityErrors));
+  const manifest = await tab.js("fetch('manifest.webmanifest').then((r) => r.json())");
+  const want = { display: "fullscreen", orientation: "landscape" };
+  for (const [key, value] of Object.entries(want))
+    if (manifest[key] !== value) throw new Error(`the manifest's ${key} is ${manifest[key]}`);
+  if (!manifest.name || !/^#[0-9A-F]{6}$/i.test(manifest.theme_color) || !/^#[0-9A-F]{6}$/i.test(manifest.background_color))
+    throw new Error("the manifest lacks a name or the game's colours");
+  const sizes = await tab.js(`Promise.all(${JSON.stringify(manifest.icons)}.map((i) => new Promise((ok) => {
+    const img = new Image(); img.onload = () => ok(i.purpose + " " + img.naturalWidth + "x" + img.naturalHeight + " " + i.sizes);
+    img.onerror = () => ok(i.purpose + " broken " + i.src); img.src = i.src; })))`);
+  for (const wanted of ["any 192x192 192x192", "any 512x512 512x512", "maskable 512x512 512x512"])
+    if (!sizes.includes(wanted)) throw new Error(`no icon '${wanted}' among ${sizes.join(", ")}`);
+  return sizes.join(", ");
 });
 
 await check("no console error", async () => {
-  if (errors.length) throw new Error(errors.join(" | "));
+  if (tab.errors.length) throw new Error(tab.errors.join(" | "));
+});
+
+await check("a second visit plays with the network off", async () => {
+  server.close();
+  server.closeAllConnections();
+  await tab.page.reload();
+  await tab.title();
+  await tab.grown("btn_playmain");
+  await tab.tap("btn_playmain");
+  await tab.until("the menu", (d) => d.label === "menu", 3000);
+});
+await tab.page.close();
+
+await check("a plain static server (no special headers) serves a page that plays", async () => {
+  const port = 20000 + Math.floor(Math.random() * 20000);
+  const python = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1", "--directory", pageDir], { stdio: "ignore" });
+  const plain = await browser.newContext({ viewport: { width: 800, height: 480 }, hasTouch: true });
+  try {
+    const t = await open(plain);
+    for (let i = 0; ; i++) {
+      try {
+        await t.page.goto(`http://127.0.0.1:${port}/`);
+        break;
+      } catch (e) {
+        if (i > 40) throw e;
+        await t.page.waitForTimeout(100);  // the server is starting
+      }
+    }
+    await t.title();
+    if (!(await t.js("crossOriginIsolated"))) throw new Error("the page plays without isolation?");
+    if (t.errors.length) throw new Error(t.errors.join(" | "));
+  } finally {
+    await plain.close();
+    python.kill();
+  }
+});
+
+await check("upright on a phone, a picture asks to turn it; the first tap takes the whole screen", async () => {
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const local = await serve(pageDir);
+  try {
+    const t = await open(phone);
+    await t.page.goto(`http://127.0.0.1:${local.address().port}/`);
+    await t.title();
+    if (!(await t.js(shows("#turn svg")))) throw new Error("no picture asks to turn the phone");
+    await t.shot("upright.png");
+    await t.page.touchscreen.tap(195, 600);
+    await t.wait("the whole screen", "!!document.fullscreenElement", 3000)
+      .catch(() => { throw new Error("the first tap did not go full screen"); });
+    await t.page.setViewportSize({ width: 844, height: 390 });
+    await t.page.waitForTimeout(200);
+    if (await t.js(shows("#turn svg"))) throw new Error("the turn picture stays on a phone held sideways");
+  } finally {
+    await phone.close();
+    local.close();
+  }
+});
+
+await check("a browser without WebAssembly shows a picture and a line for the parent", async () => {
+  const local = await serve(pageDir);
+  const bare = await browser.newContext({ viewport: { width: 800, height: 480 } });
+  try {
+    const t = await open(bare);
+    await t.page.addInitScript(() => { delete window.WebAssembly; });
+    await t.page.goto(`http://127.0.0.1:${local.address().port}/`);
+    await t.wait("the picture", "!document.getElementById('sorry').hidden");
+    if (!(await t.js(shows("#sorry .icon")))) throw new Error("no picture");
+    const why = await t.js("document.getElementById('sorry-why').textContent");
+    if (!/WebAssembly/.test(why)) throw new Error(`the line says '${why}'`);
+    await t.shot("no_webassembly.png");
+  } finally {
+    await bare.close();
+    local.close();
+  }
 });
 
 await browser.close();
-server.close();
-console.log(`page interactive after ${loadMs} ms`);
-console.log(`${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ""}`);
+await context.close();
+rmSync(profile, { recursive: true, force: true });
+console.log(`first load ${firstLoad} bytes`);
+console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -2,7 +2,7 @@
 # with sanitizers and runs every test. Both install what they need first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bench stress fuzz deps format clean package install release web serve-web test-web
+.PHONY: run test build bench stress fuzz deps format clean package install release web serve-web test-web bench-web
 
 deps:
 	@scripts/install-deps.sh
@@ -18,8 +18,9 @@ test: deps
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test
-	@if command -v chromium > /dev/null; then $(MAKE) --no-print-directory test-web; \
-	else echo "chromium not installed: browser tests skipped (make test-web runs them)"; fi
+	@if [ "$(POPJOY_SKIP_BROWSER)" != 1 ]; then $(MAKE) --no-print-directory test-web; \
+	elif [ "$$CI" = true ]; then echo "POPJOY_SKIP_BROWSER=1 is refused in CI: the browser tests always run there"; exit 1; \
+	else echo "POPJOY_SKIP_BROWSER=1: browser tests skipped (make test-web runs them)"; fi
 
 bench: deps
 	cmake --preset bench
@@ -49,6 +50,13 @@ serve-web: web
 
 test-web: web
 	node tests/web/web_test.mjs build/web/page build/web/test-output
+
+# How the page loads on a slow phone (1.6 Mbit/s, 150 ms, CPU 4x): from this
+# server, then from a plain static one. Figures in docs/platforms.md.
+BENCH_WEB_RUNS ?= 3
+bench-web: web
+	node tests/web/bench_load.mjs build/web/page --runs $(BENCH_WEB_RUNS)
+	node tests/web/bench_load.mjs build/web/page --runs $(BENCH_WEB_RUNS) --plain
 
 # The long monkey run under ASan and UBSan, through every ad mode.
 STRESS_EVENTS ?= 1000000

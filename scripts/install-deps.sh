@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev
           nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          dpkg-dev appstream desktop-file-utils lintian man-db xvfb)
+          dpkg-dev appstream desktop-file-utils lintian man-db xvfb
+          chromium python3)  # the browser tests: the page in Chromium, and a plain static server
 [ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

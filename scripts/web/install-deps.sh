@@ -10,7 +10,10 @@ src_dir="${POPJOY_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/popjoy/web-deps}/src
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-packages=(emscripten clang-16 lld-16 llvm-16 cmake make nlohmann-json3-dev librsvg2-bin chromium dpkg-dev)
+# rsvg-convert draws the icons; python3 is the tests' plain static server.
+packages=(emscripten clang-16 lld-16 llvm-16 cmake make nlohmann-json3-dev librsvg2-bin chromium python3 dpkg-dev)
+# npm brings the tests' driver; a machine with a Node.js of its own keeps its npm.
+command -v npm > /dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

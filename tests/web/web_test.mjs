@@ -42,11 +42,14 @@ const launch = {
 const profile = mkdtempSync(join(tmpdir(), "popjoy-profile-"));
 const context = await chromium.launchPersistentContext(profile, { ...launch, viewport: { width: 1000, height: 700 }, hasTouch: true });
 const browser = await chromium.launch(launch);
-{
-  // A site may keep its storage when the browser lets it; here the browser does.
-  const session = await context.browser()?.newBrowserCDPSession() ?? await context.newCDPSession(context.pages()[0] ?? await context.newPage());
-  await session.send("Browser.grantPermissions", { origin: url.slice(0, -1), permissions: ["durableStorage"] });
-}
+// Counts the page's requests to keep its storage (the browser decides whether it does).
+await context.addInitScript(() => {
+  const ask = StorageManager.prototype.persist;
+  StorageManager.prototype.persist = function() {
+    window.popjoyAskedToPersist = (window.popjoyAskedToPersist || 0) + 1;
+    return ask.call(this);
+  };
+});
 
 async function check(name, body) {
   const start = Date.now();
@@ -152,16 +155,20 @@ await check("a first load shows the game's art and a progress bar, then the titl
   holding = { path: "/index.wasm", promise: new Promise((r) => { release = r; }) };
   const start = wire();
   sent.length = 0;
-  await tab.page.goto(url);
-  // The page's own bytes alone: the module is held back.
-  await tab.wait("the progress bar", "parseFloat(document.getElementById('progress').style.width) > 0", 10000);
-  for (const part of ["#loader .icon", "#loader .logo", "#loader .bar"])
-    if (!(await tab.js(shows(part)))) throw new Error(`${part} is not shown while the game loads`);
-  const bar = await tab.js("parseFloat(document.getElementById('progress').style.width)");
-  await tab.shot("loading.png");
-  if (bar >= 90) throw new Error(`the bar shows ${bar} % while the module is still held back`);
-  release();
-  holding = null;
+  let bar;
+  try {
+    await tab.page.goto(url);
+    // The page's own bytes alone: the module is held back.
+    await tab.wait("the progress bar", "parseFloat(document.getElementById('progress').style.width) > 0", 10000);
+    for (const part of ["#loader .icon", "#loader .logo", "#loader .bar"])
+      if (!(await tab.js(shows(part)))) throw new Error(`${part} is not shown while the game loads`);
+    bar = await tab.js("parseFloat(document.getElementById('progress').style.width)");
+    await tab.shot("loading.png");
+    if (bar >= 90) throw new Error(`the bar shows ${bar} % while the module is still held back`);
+  } finally {
+    release();
+    holding = null;
+  }
   await tab.title();
   await tab.wait("the loading sky to go", "document.getElementById('loader').hidden", 3000);
   await tab.page.waitForTimeout(1200);  // the play control's pop-in
@@ -177,6 +184,7 @@ await check("a first load shows the game's art and a progress bar, then the titl
 
 await check("sound is held until the first tap and plays after it", async () => {
   const audio = () => tab.js("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'");
+  await tab.title();
   const before = await audio();
   if (before !== "suspended") throw new Error(`sound is ${before} before any tap (activation ${await tab.js("navigator.userActivation.hasBeenActive")})`);
   await tab.grown("btn_playmain");
@@ -189,8 +197,9 @@ await check("sound is held until the first tap and plays after it", async () => 
 });
 
 await check("the first tap asks that the progress be kept", async () => {
-  const kept = await tab.js("navigator.storage.persisted()");
-  if (!kept) throw new Error("the page's storage is not persistent after the first tap");
+  const asked = await tab.js("window.popjoyAskedToPersist || 0");
+  if (asked !== 1) throw new Error(`the page asked ${asked} times to keep its storage`);
+  return `persistent: ${await tab.js("navigator.storage.persisted()")}`;
 });
 
 await check("two fingers at once pop two bubbles of a board", async () => {
@@ -349,16 +358,27 @@ await check("no console error", async () => {
   if (tab.errors.length) throw new Error(tab.errors.join(" | "));
 });
 
-await check("a second visit plays with the network off", async () => {
-  server.close();
-  server.closeAllConnections();
-  await tab.page.reload();
-  await tab.title();
-  await tab.grown("btn_playmain");
-  await tab.tap("btn_playmain");
-  await tab.until("the menu", (d) => d.label === "menu", 3000);
-});
 await tab.page.close();
+
+await check("after one visit the game plays with the network off", async () => {
+  const local = await serve(pageDir);
+  const visitor = await browser.newContext({ viewport: { width: 800, height: 480 }, hasTouch: true });
+  try {
+    const t = await open(visitor);
+    await t.page.goto(`http://127.0.0.1:${local.address().port}/`);
+    await t.title();
+    local.close();
+    local.closeAllConnections();
+    await t.page.reload();
+    await t.title();
+    await t.grown("btn_playmain");
+    await t.tap("btn_playmain");
+    await t.until("the menu", (d) => d.label === "menu", 3000);
+  } finally {
+    await visitor.close();
+    local.close();
+  }
+});
 
 await check("a plain static server (no special headers) serves a page that plays", async () => {
   const port = 20000 + Math.floor(Math.random() * 20000);
@@ -405,8 +425,9 @@ await check("upright on a phone, a picture asks to turn it; the first tap takes 
   }
 });
 
-await check("a browser without WebAssembly shows a picture and a line for the parent", async () => {
-  const local = await serve(pageDir);
+await check("a browser without WebAssembly shows a picture and a line for the parent, and downloads no game", async () => {
+  const asked = [];
+  const local = await serve(pageDir, 0, { sent: (path) => asked.push(path) });
   const bare = await browser.newContext({ viewport: { width: 800, height: 480 } });
   try {
     const t = await open(bare);
@@ -415,7 +436,8 @@ await check("a browser without WebAssembly shows a picture and a line for the pa
     await t.wait("the picture", "!document.getElementById('sorry').hidden");
     if (!(await t.js(shows("#sorry .icon")))) throw new Error("no picture");
     const why = await t.js("document.getElementById('sorry-why').textContent");
-    if (!/WebAssembly/.test(why)) throw new Error(`the line says '${why}'`);
+    if (!/cannot run popjoy.*WebAssembly/.test(why)) throw new Error(`the line says '${why}'`);
+    if (asked.some((p) => p.startsWith("/index."))) throw new Error(`the game was fetched: ${asked.join(" ")}`);
     await t.shot("no_webassembly.png");
   } finally {
     await bare.close();

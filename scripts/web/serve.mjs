@@ -14,7 +14,7 @@ const types = {
 const encodings = [["br", ".br"], ["gzip", ".gz"]];
 
 // The file a request path names inside `root`, or null when it names none.
-export function fileFor(root, url) {
+function fileFor(root, url) {
   let path;
   try {
     path = decodeURIComponent(new URL(url, "http://127.0.0.1").pathname);

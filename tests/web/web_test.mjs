@@ -40,8 +40,16 @@ const launch = {
 // The child's browser keeps a profile (Chromium installs nothing from a private window);
 // the other visitors below come in fresh contexts of a second browser.
 const profile = mkdtempSync(join(tmpdir(), "popjoy-profile-"));
-const context = await chromium.launchPersistentContext(profile, { ...launch, viewport: { width: 1000, height: 700 }, hasTouch: true });
-const browser = await chromium.launch(launch);
+let context, browser;
+try {
+  context = await chromium.launchPersistentContext(profile, { ...launch, viewport: { width: 1000, height: 700 }, hasTouch: true });
+  browser = await chromium.launch(launch);
+} catch (e) {
+  // Where the browser cannot run, the tests fail: skipping them is the caller's word (POPJOY_SKIP_BROWSER=1).
+  console.log(`FAIL Chromium (${launch.executablePath}) does not start: ${e.message.split("\n")[0]}`);
+  console.log("0 passed, 1 failed");
+  process.exit(1);
+}
 // Counts the page's requests to keep its storage (the browser decides whether it does).
 await context.addInitScript(() => {
   const ask = StorageManager.prototype.persist;
@@ -404,9 +412,16 @@ await check("a plain static server (no special headers) serves a page that plays
   }
 });
 
-await check("upright on a phone, a picture asks to turn it; the first tap takes the whole screen", async () => {
+await check("upright on a phone, a picture asks to turn it; the first tap takes the whole screen, sideways", async () => {
   const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const local = await serve(pageDir);
+  // Headless Chromium locks no orientation; what the page asks for is what can be seen.
+  await phone.addInitScript(() => {
+    ScreenOrientation.prototype.lock = function(orientation) {
+      window.popjoyLocked = orientation;
+      return Promise.reject(new DOMException("not on this device", "NotSupportedError"));
+    };
+  });
   try {
     const t = await open(phone);
     await t.page.goto(`http://127.0.0.1:${local.address().port}/`);
@@ -416,6 +431,9 @@ await check("upright on a phone, a picture asks to turn it; the first tap takes 
     await t.page.touchscreen.tap(195, 600);
     await t.wait("the whole screen", "!!document.fullscreenElement", 3000)
       .catch(() => { throw new Error("the first tap did not go full screen"); });
+    await t.wait("the lock", "window.popjoyLocked", 1000).catch(() => {});
+    const locked = await t.js("window.popjoyLocked || null");
+    if (locked !== "landscape") throw new Error(`the page asked to lock ${locked}`);
     await t.page.setViewportSize({ width: 844, height: 390 });
     await t.page.waitForTimeout(200);
     if (await t.js(shows("#turn svg"))) throw new Error("the turn picture stays on a phone held sideways");

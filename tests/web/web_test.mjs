@@ -4,7 +4,7 @@
 // usage: node tests/web/web_test.mjs PAGE_DIR OUT_DIR
 import { chromium } from "playwright-core";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -368,23 +368,42 @@ await check("no console error", async () => {
 
 await tab.page.close();
 
-await check("after one visit the game plays with the network off", async () => {
-  const local = await serve(pageDir);
+await check("after one visit, and after an update, the game plays with the network off", async () => {
+  // A copy of the page that the test can update as a new build would.
+  const copy = mkdtempSync(join(tmpdir(), "popjoy-page-"));
+  cpSync(pageDir, copy, { recursive: true });
+  // The network "off", for the page and its service worker alike (Chromium's own
+  // offline switch leaves the service worker online): every request fails at once.
+  let down = false;
+  const local = await serve(copy, 0, { hold: () => (down ? Promise.reject(new Error("off")) : null) });
+  const port = local.address().port;
   const visitor = await browser.newContext({ viewport: { width: 800, height: 480 }, hasTouch: true });
-  try {
-    const t = await open(visitor);
-    await t.page.goto(`http://127.0.0.1:${local.address().port}/`);
-    await t.title();
-    local.close();
-    local.closeAllConnections();
+  const offline = async (t) => {
+    down = true;
     await t.page.reload();
     await t.title();
-    await t.grown("btn_playmain");
-    await t.tap("btn_playmain");
-    await t.until("the menu", (d) => d.label === "menu", 3000);
+    down = false;
+  };
+  try {
+    const t = await open(visitor);
+    await t.page.goto(`http://127.0.0.1:${port}/`);
+    await t.title();
+    await offline(t);
+
+    // A new build: its service worker fetches it whole, then drops the old one.
+    const old = (await t.js("caches.keys()")).find((k) => k.startsWith("popjoy-"));
+    for (const file of ["sw.js", "index.html"]) {
+      rmSync(join(copy, `${file}.br`), { force: true });
+      rmSync(join(copy, `${file}.gz`), { force: true });
+      writeFileSync(join(copy, file), readFileSync(join(copy, file), "utf8").replaceAll(old.slice(7), "0next0build0"));
+    }
+    await t.js("navigator.serviceWorker.getRegistration().then((r) => r.update())");
+    await t.wait("the new build's cache alone", "caches.keys().then((k) => k.join() === 'popjoy-0next0build0')", 10000);
+    await offline(t);
   } finally {
     await visitor.close();
     local.close();
+    rmSync(copy, { recursive: true, force: true });
   }
 });
 

@@ -10,10 +10,10 @@ export NODE_PATH=/usr/share/nodejs
 # SDL is C and is built with the default.
 export EM_LLVM_ADD_VERSION=16 EM_CLANG_ADD_VERSION=16
 scripts/web/install-deps.sh
-JOBS="${JOBS:-4}" scripts/web/build-sdl.sh
+prefix="$(JOBS="${JOBS:-4}" scripts/web/build-sdl.sh)"
 mkdir -p build
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DPOPJOY_TESTS=OFF \
-    -DPOPJOY_WEB_PREFIX="${POPJOY_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/popjoy/web-deps}/prefix" > build/web-configure.log 2>&1 \
+    -DPOPJOY_WEB_PREFIX="$prefix" > build/web-configure.log 2>&1 \
     || { cat build/web-configure.log; exit 1; }
 cmake --build build/web --target popjoy_page -j "${JOBS:-4}"
 ls -l build/web/page

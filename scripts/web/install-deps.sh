@@ -35,7 +35,7 @@ fi
 
 mkdir -p "$src_dir"
 cd "$src_dir"
-for pkg in libsdl2 libsdl2-image libsdl2-mixer; do
+for pkg in libsdl2 libsdl2-image; do
     ls -d "$pkg"-*/ >/dev/null 2>&1 || apt-get source -qq "$pkg"
 done
 

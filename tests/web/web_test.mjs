@@ -50,8 +50,11 @@ try {
   console.log("0 passed, 1 failed");
   process.exit(1);
 }
-// Counts the page's requests to keep its storage (the browser decides whether it does).
+// Counts the page's requests to keep its storage (the browser decides whether it does),
+// and records its buzzes, as no vibrator is there to feel them.
 await context.addInitScript(() => {
+  window.popjoyBuzzes = [];
+  navigator.vibrate = (pattern) => { window.popjoyBuzzes.push(pattern); return true; };
   const ask = StorageManager.prototype.persist;
   StorageManager.prototype.persist = function() {
     window.popjoyAskedToPersist = (window.popjoyAskedToPersist || 0) + 1;
@@ -210,7 +213,7 @@ await check("the first tap asks that the progress be kept", async () => {
   return `persistent: ${await tab.js("navigator.storage.persisted()")}`;
 });
 
-await check("two fingers at once pop two bubbles of a board", async () => {
+await check("two fingers at once pop two bubbles of a board, each with a short buzz", async () => {
   await tab.grown("btn_mulaipop");
   await tab.tap("btn_mulaipop");
   await tab.until("the board pages", (d) => d.label === "menupop", 3000);
@@ -226,6 +229,10 @@ await check("two fingers at once pop two bubbles of a board", async () => {
   await tab.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
   await tab.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   await tab.until("two pops", (d) => (d.state.pressed_count ?? 0) >= 2, 3000);
+  // One short buzz a pop, the finger's tick, and none for the board's entry or its balloon.
+  const buzzes = await tab.js("window.popjoyBuzzes");
+  if (buzzes.length !== 2 || buzzes.some((ms) => !(ms >= 10 && ms <= 20)))
+    throw new Error(`buzzes ${JSON.stringify(buzzes)} for two pops`);
   await tab.shot("board.png");
 });
 

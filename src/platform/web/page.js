@@ -44,6 +44,11 @@ Module.popjoyTakeBacks = function() {
   return n;
 };
 
+// A pop a finger can feel, on a phone or tablet that has a vibrator.
+Module.popjoyVibrate = function(ms) {
+  if (typeof navigator === "object" && navigator.vibrate) navigator.vibrate(ms);
+};
+
 // Browsers start sound only after a user activation, and on a touch screen the
 // touch's start is none (nor does a click follow: the game takes the touch's end).
 // So each event that is one resumes the sound: a child's first tap starts it, and

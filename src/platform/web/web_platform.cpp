@@ -55,6 +55,11 @@ void WebPlatform::poll(std::vector<PlatformEvent>& out) {
     }
 }
 
+void WebPlatform::vibrate(int milliseconds) {
+    m_sdl.log().record("vibrate", {{"ms", milliseconds}});
+    EM_ASM({ Module.popjoyVibrate($0); }, milliseconds);
+}
+
 void WebPlatform::quit() {
     m_sdl.log().record("quit");
     m_title_wanted = true;

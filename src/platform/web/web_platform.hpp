@@ -30,6 +30,7 @@ public:
     }
     void play_sound(const std::string& asset, float volume) override { m_sdl.play_sound(asset, volume); }
     void stop_sounds() override { m_sdl.stop_sounds(); }
+    void vibrate(int milliseconds) override;
     Storage& storage() override { return *m_storage; }
     void open_url(const std::string& url, const std::string& target) override { m_sdl.open_url(url, target); }
     void quit() override;

@@ -257,12 +257,15 @@ TEST(WinEffect, press_and_release_in_one_tick_or_a_move_bursts_nothing) {
         bool bursts;
     };
     for (const WinEffectRow& row : win_effects) {
+        Stand stand(row, 3);
         for (auto [then, bursts] :
              {Case{Then::hold, true}, Case{Then::release, false}, Case{Then::move, false},
               Case{Then::move_then_press_again, false}, Case{Then::release_off_stage_then_press_again, true}}) {
             SCOPED_TRACE(testing::Message() << row.symbol << " case " << static_cast<int>(then));
-            Stand stand(row, 3);
+            // Each case from a lifted finger and an effect started afresh.
+            stand.pointer(PointerKind::up, 900, 900);
             stand.start();
+            stand.game.clear_log();
             auto b = stand.wait_for_sprite();
             ASSERT_TRUE(b);
             double cx = b->x + b->w / 2, cy = b->y + b->h / 2;  // on the sprite now

@@ -545,6 +545,8 @@ TEST(JigsawPlay, a_script_dragging_a_piece_to_an_absurd_point_plays_on) {
 }
 
 TEST(JigsawPlay, a_piece_let_go_beyond_the_stage_lands_wholly_on_it_and_can_be_taken_again) {
+    Game game;
+    game.to_title();
     // The bars beside a stage that is not 5:3, past its edges, and a script's absurd point.
     struct Case {
         double x, y;
@@ -552,9 +554,7 @@ TEST(JigsawPlay, a_piece_let_go_beyond_the_stage_lands_wholly_on_it_and_can_be_t
     for (auto [x, y] : {Case{-400, 240}, Case{1200, 240}, Case{400, -300}, Case{400, 900}, Case{-50, -50},
                         Case{3e9, 3e9}, Case{-3e9, 1e12}}) {
         SCOPED_TRACE(point(x, y));
-        Game game;
-        game.to_title();
-        enter(game, 1);
+        enter(game, 1);  // a fresh board each time
         play(game, 1);
         carry(game, 4, x, y);
         DisplayObject* picture = picture_of_piece(game, 1, 4);

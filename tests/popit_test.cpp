@@ -287,6 +287,8 @@ TEST(Page, entry_plays_the_balloon_and_pops_the_board_buttons_in) {
 }
 
 TEST(Page, controls_lead_where_the_table_says_and_the_last_next_stays_on_its_page) {
+    Game game;  // one child, going page to page
+    game.to_title();
     struct Case {
         std::string page, control, target;
     };
@@ -303,8 +305,7 @@ TEST(Page, controls_lead_where_the_table_says_and_the_last_next_stays_on_its_pag
              {"menupop4", "btn_kepop20", "pop20"},
          }) {
         SCOPED_TRACE(page + " " + control);
-        Game game;
-        game.to_title();
+        game.wait(int(Stage::series_ticks));  // a tap of its own, not the last row's second
         game.app().scene().show_screen(page);
         game.wait(10).clear_log();
         game.tap(control);  // during the pop-in

@@ -428,30 +428,26 @@ TEST(SlotPuzzle, a_level_screen_missing_what_it_relies_on_stops_start_up) {
 TEST(SlotPuzzle, a_drop_a_little_off_its_place_snaps_for_every_piece_of_every_level) {
     Game game;
     game.to_title();
-    for (int n = 1; n <= slot_level_count; ++n) {
-        const SlotLevel& row = slot_level(n);
-        for (int k = 1; k <= row.pieces; ++k)
-            for (int d = 0; d < 8; ++d) {
+    for (int n = 1; n <= slot_level_count; ++n)
+        for (int d = 0; d < 8; ++d) {
+            // Every piece of the level in turn, each let go 8 units off its place the same way.
+            game.app().scene().show_screen("cp" + str(n));
+            game.wait(pop_in_ticks);
+            int first = n <= 2 ? int(state(game)["first_piece"]) : 1;
+            std::vector<int> order = n <= 2 ? std::vector<int>{first, 3 - first} : std::vector<int>{1, 2, 3, 4};
+            double a = d * std::numbers::pi / 4;
+            for (int k : order) {
                 SCOPED_TRACE("level " + str(n) + " piece " + str(k) + " direction " + str(d));
-                game.app().scene().show_screen("cp" + str(n));
-                game.wait(pop_in_ticks);
-                // The pieces before it placed, in the order the level shows them.
-                int first = n <= 2 ? int(state(game)["first_piece"]) : 1;
-                std::vector<int> order = n <= 2 ? std::vector<int>{first, 3 - first} : std::vector<int>{1, 2, 3, 4};
-                for (int before : order) {
-                    if (before == k) break;
-                    place(game, before);
-                }
                 DisplayObject& spot = object(game, "tempatpc" + str(k));
-                double a = d * std::numbers::pi / 4;
                 game.run("press pc" + str(k))
                     .run("move " + std::to_string(spot.x + 8 * std::cos(a)) + " " + std::to_string(spot.y + 8 * std::sin(a)))
                     .run("release");
                 DisplayObject& piece = object(game, "pc" + str(k));
-                EXPECT_EQ(piece.x, spot.x) << "snapped home";
+                ASSERT_EQ(piece.x, spot.x) << "snapped home";
                 EXPECT_FALSE(piece.armed(Input::press));
+                game.wait(pop_in_ticks);  // the next piece grown
             }
-    }
+        }
 }
 
 TEST(SlotPuzzle, a_carried_piece_is_drawn_above_every_other_piece) {

@@ -2,7 +2,7 @@
 # with sanitizers and runs every test. Both install what they need first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bench stress fuzz deps format clean package install release web serve-web test-web bench-web
+.PHONY: run test build bench bench-window stress fuzz deps format clean package install release web serve-web test-web bench-web
 
 deps:
 	@scripts/install-deps.sh
@@ -26,6 +26,12 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/bench/popjoy_bench
+
+# Start-up, memory and rest of the game in a window beside Tux Paint and a
+# minimal SDL window, in one run under Xvfb (installs Tux Paint when missing).
+BENCH_ROUNDS ?= 5
+bench-window: build
+	tools/bench_window.sh -n $(BENCH_ROUNDS)
 
 # A release build, installed with `make install PREFIX=...`, or packaged as a .deb in build/package.
 PREFIX ?= /usr/local

@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include <cstdlib>
+
 #include "platform/ads.hpp"
 #include "shell/root_scene.hpp"
 
@@ -18,8 +20,24 @@ std::filesystem::path default_assets_dir() {
 }
 std::filesystem::path demo_assets_dir() { return default_assets_dir() / "demo"; }
 
+std::filesystem::path default_cache_dir() {
+    // Only an absolute folder: a relative one would land wherever the game was started.
+    auto absolute = [](const char* dir) { return dir && *dir == '/'; };
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); absolute(xdg)) return std::filesystem::path(xdg) / "popjoy";
+    if (const char* home = std::getenv("HOME"); absolute(home))
+        return std::filesystem::path(home) / ".cache" / "popjoy";
+    return {};
+}
+
 App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game)
     : m_platform(platform), m_assets(platform, assets_dir) {
+    // The pictures the build checked (an installed game keeps the list beside its art).
+    std::error_code ec;
+    std::filesystem::path checked = assets_dir / "checked-art.txt";
+#ifdef POPJOY_CHECKED_ART
+    if (!std::filesystem::is_regular_file(checked, ec)) checked = POPJOY_CHECKED_ART;
+#endif
+    m_assets.trust_checked_art(checked);
     // The game's clip classes are defined before the layout that places them.
     if (with_game) m_game = std::make_unique<RootScene>(m_platform, m_assets, m_stage);
     m_assets.load();

@@ -86,6 +86,9 @@ private:
 };
 
 std::filesystem::path default_assets_dir();
+// The platform's cache folder for the game ($XDG_CACHE_HOME/popjoy, else
+// ~/.cache/popjoy); empty where there is none.
+std::filesystem::path default_cache_dir();
 std::filesystem::path demo_assets_dir();
 
 }  // namespace popjoy

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
             h.events_file = o.events;
             h.trace_to_stderr = o.verbose;
             h.ad_art_dir = (default_assets_dir() / "ads").string();
+            h.cache_dir = o.cache;
             HeadlessPlatform platform(h);
             if (const auto& lost = platform.log().failure()) {
                 std::cerr << "popjoy: " << *lost << "\n";
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
         s.trace_to_stderr = o.verbose;
+        s.cache_dir = !o.cache.empty() ? o.cache : default_cache_dir().string();
         if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
         SdlPlatform platform(s);
         if (const auto& lost = platform.log().failure()) {

@@ -9,7 +9,7 @@ namespace popjoy {
 
 const char* const usage_line =
     "usage: popjoy [--headless --script FILE|-] [--script FILE|-] [--events FILE] [--storage DIR] [--seed N] "
-    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--demo] [--software] [--texture-budget MB] [--verbose]";
+    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--cache DIR] [--demo] [--software] [--texture-budget MB] [--verbose]";
 
 const char* const version_line = "popjoy " POPJOY_VERSION;
 
@@ -44,6 +44,9 @@ Options:
                         simulated:VARIANT[,VARIANT]
   --audio-out FILE.wav  with --headless, mix every sound heard into FILE.wav
   --assets DIR          read the art, layouts and sounds from DIR
+  --cache DIR           keep the rasterised art and the renderer's verdict in
+                        DIR (in a window the platform's cache folder by
+                        default; without a window nothing is kept unless asked)
   --demo                run the bare engine on its demo layout
   --software            draw with SDL's software renderer
   --texture-budget MB   megabytes of textures kept for screens not shown
@@ -82,6 +85,8 @@ Exit status:
 Each failure is one line on standard error naming the file and why.
 
 Files:
+  ~/.cache/popjoy/      the rasterised art and the renderer's verdict kept
+                        between starts ($XDG_CACHE_HOME/popjoy where set)
   ~/.local/share/popjoy/popjoy/
                         the progress, unless --storage names a folder
   ../share/popjoy/      beside the folder of the binary: the art, layouts and
@@ -98,6 +103,7 @@ std::string* text_option(Options& o, const std::string& flag) {
     if (flag == "--storage") return &o.storage;
     if (flag == "--audio-out") return &o.audio_out;
     if (flag == "--assets") return &o.assets;
+    if (flag == "--cache") return &o.cache;
     return nullptr;
 }
 

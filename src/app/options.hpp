@@ -16,6 +16,7 @@ struct Options {
     std::string ads = "none";
     std::string audio_out;
     std::string assets;      // the assets folder; empty: the one built in
+    std::string cache;       // rasterised art and the renderer verdict; empty: the platform's (none headless)
     bool software = false;   // the window draws with SDL's software renderer
     bool demo = false;       // the engine demo layout, without the game
     std::optional<std::uint64_t> texture_budget_mb;  // textures kept for screens not shown

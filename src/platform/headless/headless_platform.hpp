@@ -30,6 +30,7 @@ struct HeadlessOptions {
     bool trace_to_stderr = false;  // trace lines on standard error too (--verbose)
     std::size_t keep_events = 0;  // entries held in memory: tests keep EventLog::everything
     std::string ad_art_dir;  // the simulated ads' pictures
+    std::string cache_dir;  // rasterised art kept between runs; empty: none (a script runs the same every time)
     double pixel_ratio = 1;  // art rasterised as for a denser screen (2.25: a 1920 x 1080 window)
     // Art prepared on worker threads as in a window. Off by default: then a
     // script gives the same events on every run.
@@ -57,6 +58,7 @@ public:
     RasterMemo* raster_memo() override { return m_options.raster_memo.get(); }
     // As a window moved to a denser screen.
     void set_pixel_ratio(double ratio) { m_options.pixel_ratio = ratio; }
+    std::string cache_dir() const override { return m_options.cache_dir; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
     void play_sound(const std::string& asset, float volume) override;

@@ -1,15 +1,18 @@
 #include "platform/sdl/sdl_platform.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_opengl.h>
 
 #include "platform/ads/ad_backends.hpp"
 #include "platform/png_file.hpp"
+#include "platform/sdl/renderer_choice.hpp"
 #include "platform/sdl_caches.hpp"
 #include "platform/svg_raster.hpp"
 #include "platform/wav_file.hpp"
@@ -60,9 +63,7 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
                                 m_options.window_height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-    if (!m_options.software_renderer)
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    create_renderer();
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     m_canvas = std::make_unique<Canvas>(m_renderer);
     m_canvas->set_budget(m_options.texture_budget);
@@ -107,6 +108,47 @@ SdlPlatform::~SdlPlatform() {
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_Quit();
+}
+
+namespace {
+// The driver's name for itself, from the GL context the renderer made current.
+std::string gl_renderer_name() {
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = get_string && SDL_GL_GetCurrentContext() ? get_string(GL_RENDERER) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+}  // namespace
+
+void SdlPlatform::create_renderer() {
+    auto software = [this] {
+        // Without this SDL's software renderer still presents through a GL
+        // texture, and starts the very driver it is chosen to avoid.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    };
+    if (m_options.software_renderer) return software();
+    std::filesystem::path file;
+    if (!m_options.cache_dir.empty()) file = std::filesystem::path(m_options.cache_dir) / "renderer-verdict.txt";
+    std::string machine = machine_fingerprint();
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::optional<RendererVerdict> kept;
+    if (!file.empty()) kept = read_verdict(file);
+    bool holds = kept && verdict_holds(*kept, machine, now);
+    if (holds && !m_options.accelerated_renderer && is_software_gl(kept->gl_renderer)) return software();
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    std::string gl = m_renderer ? gl_renderer_name() : "";
+    if (!file.empty() && !(holds && kept->gl_renderer == gl)) write_verdict(file, {machine, now, gl});
+    if (m_renderer && !m_options.accelerated_renderer && is_software_gl(gl)) {
+        SDL_DestroyRenderer(m_renderer);
+        m_renderer = nullptr;
+    }
+    if (!m_renderer) software();
+}
+
+std::string SdlPlatform::renderer_name() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(m_renderer, &info) == 0 && info.name ? info.name : "";
 }
 
 Letterbox SdlPlatform::letterbox() const {

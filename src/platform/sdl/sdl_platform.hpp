@@ -25,7 +25,13 @@ struct SdlOptions {
     std::string storage_dir;  // empty: the platform's private storage
     std::string events_file;
     std::string ad_art_dir;  // the simulated ads' pictures
-    bool software_renderer = false;
+    // The renderer: by default GL where the GL driver draws on a GPU, SDL's own
+    // software renderer where it draws on the CPU (llvmpipe and the like).
+    bool software_renderer = false;     // software whatever the machine has
+    bool accelerated_renderer = false;  // GL whatever its driver (to measure it)
+    // Where this machine's renderer verdict (and the art cache) is kept; empty: nowhere,
+    // so the GL driver is asked at every start.
+    std::string cache_dir;
     bool trace_to_stderr = false;  // trace lines go to the event log; a terminal gets them only when asked
     int window_width = 1280, window_height = 768;
     std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown
@@ -42,9 +48,12 @@ public:
     void wait_events(int timeout_ms) override;
     bool take_redraw() override;
     bool audio_open() const { return m_device != 0; }
+    // "opengl", "software", ...: the SDL renderer drawing the window.
+    std::string renderer_name() const;
     void draw(const DrawList& stage) override;
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override;
+    std::string cache_dir() const override { return m_options.cache_dir; }
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override;
     bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
     void play_sound(const std::string& asset, float volume) override;
@@ -62,6 +71,7 @@ public:
 
 private:
     Letterbox letterbox() const;
+    void create_renderer();
     void pointer(std::vector<PlatformEvent>& out, PointerKind kind, int finger, double px, double py);
     int finger_index(long long sdl_finger, bool down);
 

@@ -1,0 +1,38 @@
+#pragma once
+// Which SDL renderer suits this machine. A GL driver that draws on the CPU
+// (Mesa's llvmpipe, say) costs a compiler's start and a shader build before the
+// first frame, and draws no faster than SDL's own software renderer: there the
+// software renderer is used. Asking the driver means starting it, so its answer
+// is kept in the cache folder, with what it depends on, and asked again when
+// that changes or the answer is a week old.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace popjoy {
+
+// Whether GL_RENDERER names a driver that rasterises on the CPU.
+bool is_software_gl(std::string_view gl_renderer);
+
+struct RendererVerdict {
+    std::string machine;      // machine_fingerprint() when the driver was asked
+    std::int64_t asked_at = 0;  // seconds since the epoch
+    std::string gl_renderer;  // what the driver said; empty: no GL renderer could be made
+};
+
+// nullopt when the file is missing, damaged or of another version.
+std::optional<RendererVerdict> read_verdict(const std::filesystem::path& file);
+// Written whole or not at all.
+bool write_verdict(const std::filesystem::path& file, const RendererVerdict& verdict);
+// Whether a kept verdict still stands for `machine` at `now`.
+bool verdict_holds(const RendererVerdict& verdict, const std::string& machine, std::int64_t now);
+
+// What the GL driver choice depends on, as far as it shows without starting
+// GL: SDL's video driver and first display, SDL's version, the GPU device nodes
+// and the variables that steer Mesa and GLVND. Needs SDL's video started.
+std::string machine_fingerprint();
+
+}  // namespace popjoy

@@ -41,11 +41,14 @@ ArtCache::~ArtCache() {
 }
 
 double ArtCache::bucket(double scale) const {
-    // Quarter-octave steps: crisp, yet a handful of sizes per picture at most.
+    // Quarter-octave steps of the placed scale: crisp, yet a handful of sizes
+    // per picture at most. Counted from the device's density, so art placed at
+    // its own size (every background) is rasterised pixel for pixel and drawn
+    // by a plain copy.
     double ratio = m_platform.pixel_ratio();
     m_mask_step = std::max(1, static_cast<int>(std::floor(ratio)));
-    double pixels = std::max(0.125, std::abs(scale) * ratio);
-    return std::min(8.0, std::exp2(std::ceil(std::log2(pixels) * 4 - 1e-9) / 4));
+    double step = std::exp2(std::ceil(std::log2(std::max(1e-3, std::abs(scale))) * 4 - 1e-9) / 4);
+    return std::clamp(step * ratio, 0.125, 8.0);
 }
 
 std::shared_ptr<const Bitmap> ArtCache::rasterise(const Key& key, bool pack) {
@@ -55,14 +58,25 @@ std::shared_ptr<const Bitmap> ArtCache::rasterise(const Key& key, bool pack) {
 }
 
 std::shared_ptr<const Bitmap> ArtCache::make(const Key& key, bool pack) {
+    const std::string& svg = m_svg.at(key.first);
+    ArtStore::Key stored{m_svg_hash.at(key.first), svg.size(), key.second, m_mask_step.load()};
+    if (m_store.enabled()) {
+        if (auto kept = m_store.load(stored)) {
+            ++m_disk_reads;
+            if (!pack) kept->unpack();  // here on a worker, not in the upload
+            return std::make_shared<const Bitmap>(std::move(*kept));
+        }
+    }
     std::string error;
-    auto bitmap = m_platform.rasterize_svg(m_svg.at(key.first), key.second, &error);
+    auto bitmap = m_platform.rasterize_svg(svg, key.second, &error);
     if (!bitmap) return nullptr;
     // Hit tests keep a mask at stage resolution; the RGBA waits packed for its
-    // upload, except art wanted at once, which is drawn next.
-    bitmap->make_mask(m_mask_step.load());
+    // upload, except art wanted at once, which is drawn next (and packed too
+    // when the disk keeps it, so its RGBA can go once uploaded).
+    bitmap->make_mask(stored.mask_step);
     bitmap->release_pixels = true;
-    if (pack) bitmap->pack();
+    if (pack || m_store.enabled()) bitmap->pack(!pack);
+    if (m_store.save(stored, *bitmap)) ++m_disk_writes;
     return std::make_shared<const Bitmap>(std::move(*bitmap));
 }
 
@@ -151,7 +165,9 @@ void ArtCache::work(bool background, bool pack) {
             if (!background || m_stopping) return;
             if (m_running.empty() && !m_trimmed) {
                 m_trimmed = true;
+                bool prune = !std::exchange(m_pruned, true);
                 lock.unlock();
+                if (prune) m_store.prune(60);  // art the game no longer has
                 give_back_memory();
                 lock.lock();
                 continue;

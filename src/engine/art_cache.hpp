@@ -16,14 +16,18 @@
 #include <utility>
 #include <vector>
 
+#include "engine/art_store.hpp"
 #include "platform/platform.hpp"
 
 namespace popjoy {
 
 class ArtCache {
 public:
-    // `svg` maps picture names to their SVG text; it outlives the cache and never changes.
-    ArtCache(Platform& platform, const std::map<std::string, std::string>& svg) : m_platform(platform), m_svg(svg) {}
+    // `svg` maps picture names to their SVG text and `svg_hash` to its
+    // content_hash; both outlive the cache and never change once it is used.
+    ArtCache(Platform& platform, const std::map<std::string, std::string>& svg,
+             const std::map<std::string, std::uint64_t>& svg_hash)
+        : m_platform(platform), m_svg(svg), m_svg_hash(svg_hash) {}
     ~ArtCache();  // stops the workers; what they hold is dropped
     ArtCache(const ArtCache&) = delete;
     ArtCache& operator=(const ArtCache&) = delete;
@@ -31,6 +35,11 @@ public:
     // The picture drawn `scale` stage units a unit, on the device's density:
     // made now when nothing is making it, waited for when a worker is.
     std::shared_ptr<const Bitmap> get(const std::string& picture, double scale);
+    // Rasters are read from and kept in this folder between starts (empty: not kept).
+    void keep_on_disk(std::filesystem::path dir) { m_store = ArtStore(std::move(dir)); }
+    // Rasters read back from the disk, and written to it, so far.
+    int disk_reads() const { return m_disk_reads; }
+    int disk_writes() const { return m_disk_writes; }
     // Puts the picture on the queue; `first` puts it ahead of all else.
     void queue(const std::string& picture, double scale, bool first);
     // Makes everything queued before returning, on a few threads.
@@ -57,6 +66,9 @@ private:
 
     Platform& m_platform;
     const std::map<std::string, std::string>& m_svg;
+    const std::map<std::string, std::uint64_t>& m_svg_hash;
+    ArtStore m_store;  // set before any work starts
+    std::atomic<int> m_disk_reads{0}, m_disk_writes{0};
     // Guards all below; the workers only ever read m_svg besides.
     mutable std::mutex m_mutex;
     std::condition_variable m_work_queued, m_art_done;
@@ -68,6 +80,7 @@ private:
     bool m_background = false;
     bool m_hold = false;
     bool m_trimmed = false;
+    bool m_pruned = false;
     int m_waits = 0;
     std::thread::id m_owner = std::this_thread::get_id();
     mutable std::atomic<int> m_mask_step{1};  // pixels a stage unit, for hit-test masks

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -137,31 +138,75 @@ void AssetLibrary::load_pictures() {
         if (entry.path().extension() == ".svg") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::vector<std::string> texts, errors(files.size());
+    std::vector<std::uint64_t> hashes(files.size());
     for (const fs::path& file : files)
         texts.push_back(read_text(file, (fs::path("assets") / "art" / file.filename()).string()));
-    // A quick check of every file at start-up, so a broken picture stops the game
-    // here and not on the screen that first shows it; spread over a few threads,
-    // as there are many.
+    // Every file is checked at start-up, so a broken picture stops the game here
+    // and not on the screen that first shows it. A file the build checked (the
+    // same content, by hash and length) is only read; any other is drawn once,
+    // tiny. Spread over a few threads, as there are many.
     std::atomic<std::size_t> next{0};
     auto check = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
+            hashes[i] = content_hash(texts[i]);
             if (texts[i].find("<text") != std::string::npos) {
                 errors[i] = "<text> cannot be drawn, use paths";
                 continue;
             }
+            if (m_checked_art.count({hashes[i], texts[i].size()})) continue;
             std::string error;
             if (!m_platform.rasterize_svg(texts[i], 0.05, &error)) errors[i] = error.empty() ? "cannot rasterise" : error;
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned w = 1; w < std::min<std::size_t>(4, files.size()); ++w) pool.emplace_back(check);
+    unsigned threads = m_checked_art.empty() ? 4 : 1;
+    for (unsigned w = 1; w < std::min<std::size_t>(threads, files.size()); ++w) pool.emplace_back(check);
     check();
     for (std::thread& t : pool) t.join();
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string shown = (fs::path("assets") / "art" / files[i].filename()).string();
         if (!errors[i].empty()) throw AssetError(shown + ": " + errors[i]);
-        m_svg[files[i].stem().string()] = std::move(texts[i]);
+        std::string name = files[i].stem().string();
+        m_svg_hash[name] = hashes[i];
+        m_svg[name] = std::move(texts[i]);
     }
+}
+
+namespace {
+constexpr std::string_view checked_art_header = "popjoy checked art 1";
+}
+
+void AssetLibrary::trust_checked_art(const fs::path& file) {
+    // A list that is damaged or of another version is no list: every file is checked.
+    m_checked_art.clear();
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line) || line != checked_art_header) return;
+    std::set<std::pair<std::uint64_t, std::size_t>> checked;
+    while (std::getline(in, line)) {
+        if (line == "end") {
+            m_checked_art = std::move(checked);
+            return;
+        }
+        std::istringstream fields(line);
+        std::string hash;
+        std::size_t size = 0;
+        if (!(fields >> hash >> size) || hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return;
+        checked.emplace(std::stoull(hash, nullptr, 16), size);
+    }
+}
+
+bool AssetLibrary::write_checked_art(const fs::path& file) const {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << checked_art_header << "\n";
+    char hash[17];
+    for (auto& [name, text] : m_svg) {
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(m_svg_hash.at(name)));
+        out << hash << " " << text.size() << " " << name << "\n";
+    }
+    out << "end\n";
+    return static_cast<bool>(out.flush());
 }
 
 void AssetLibrary::load_sounds() {

@@ -7,6 +7,11 @@ namespace popjoy {
 
 namespace fs = std::filesystem;
 
+AssetLibrary::AssetLibrary(Platform& platform, std::filesystem::path dir)
+    : m_platform(platform), m_dir(std::move(dir)), m_art(platform, m_svg, m_svg_hash) {
+    if (std::string cache = platform.cache_dir(); !cache.empty()) m_art.keep_on_disk(fs::path(cache) / "art");
+}
+
 double Placement::largest_scale() const {
     double s = std::max(std::abs(scale_x), std::abs(scale_y));
     for (const PlacementKey& k : keys) s = std::max({s, std::abs(k.scale_x), std::abs(k.scale_y)});

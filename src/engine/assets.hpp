@@ -70,11 +70,16 @@ public:
     // Makes a clip of a class that code defines (frame actions, fields) for a symbol.
     using ClipFactory = std::function<std::unique_ptr<Clip>()>;
 
-    AssetLibrary(Platform& platform, std::filesystem::path dir)
-        : m_platform(platform), m_dir(std::move(dir)), m_art(platform, m_svg) {}
+    // Rasters are kept between starts in the platform's cache folder, when it has one.
+    AssetLibrary(Platform& platform, std::filesystem::path dir);
     AssetLibrary(const AssetLibrary&) = delete;
     AssetLibrary& operator=(const AssetLibrary&) = delete;
 
+    // Pictures listed in `file` (content hash and length, as the build's check
+    // wrote them) are read without being drawn at load; a damaged list is ignored.
+    void trust_checked_art(const std::filesystem::path& file);
+    // Lists every picture loaded, for trust_checked_art; false when it cannot be written.
+    bool write_checked_art(const std::filesystem::path& file) const;
     // Reads every asset; throws AssetError. `scene_file` is relative to the assets folder.
     void load(const std::string& scene_file = "scene.json");
     const Layout& layout() const { return m_layout; }
@@ -117,6 +122,8 @@ public:
     // Holds the background workers (tests enter a screen before its art is made).
     void hold_workers(bool hold) { m_art.hold_workers(hold); }
     std::size_t raster_count() const { return m_art.size(); }
+    int rasters_read_from_disk() const { return m_art.disk_reads(); }
+    int rasters_written_to_disk() const { return m_art.disk_writes(); }
 
     // Throws AssetError when a screen lacks an instance the code relies on.
     void require_instances(const std::string& label, const std::vector<std::string>& names) const;
@@ -145,6 +152,8 @@ private:
     Platform& m_platform;
     std::filesystem::path m_dir;
     std::map<std::string, std::string> m_svg;  // picture name -> SVG text
+    std::map<std::string, std::uint64_t> m_svg_hash;  // picture name -> content_hash of its text
+    std::set<std::pair<std::uint64_t, std::size_t>> m_checked_art;  // (hash, length) the build checked
     std::map<std::string, ClipDef> m_clips;
     std::set<std::string> m_sounds;
     std::map<std::string, ClipFactory> m_classes;

@@ -30,7 +30,7 @@ struct Px {
 
 }  // namespace
 
-void Bitmap::pack() {
+void Bitmap::pack(bool keep_rgba) {
     std::vector<std::uint8_t> out;
     out.reserve(rgba.size() / 8);
     Px seen[64] = {};
@@ -75,6 +75,7 @@ void Bitmap::pack() {
     }
     out.shrink_to_fit();
     packed = std::move(out);
+    if (keep_rgba) return;
     rgba.clear();
     rgba.shrink_to_fit();
 }
@@ -87,14 +88,25 @@ std::recursive_mutex& Bitmap::pixel_mutex() {
 const std::vector<std::uint8_t>& Bitmap::pixels(bool hold) const {
     std::lock_guard lock(pixel_mutex());
     if (hold) release_pixels = false;
-    if (!rgba.empty() || packed.empty()) return rgba;
+    unpack_into(rgba);
+    return rgba;
+}
+
+void Bitmap::unpack() { unpack_into(rgba); }
+
+void Bitmap::unpack_into(std::vector<std::uint8_t>& out) const {
+    if (!out.empty() || packed.empty()) return;
     std::size_t n = static_cast<std::size_t>(width) * height;
-    rgba.resize(n * 4);
+    out.resize(n * 4);
     Px seen[64] = {};
     Px px;
     std::size_t at = 0;
     for (std::size_t i = 0; i < n;) {
-        std::uint8_t op = at < packed.size() ? packed[at++] : op_run;
+        // Packed bytes read back from a disk cache are bounded here too: an op
+        // cut short ends the picture as a run of the last pixel.
+        std::uint8_t op = at < packed.size() ? packed[at++] : static_cast<std::uint8_t>(op_run | 0x3d);
+        std::size_t needs = op == op_rgb ? 3 : op == op_rgba ? 4 : (op & 0xc0) == op_luma ? 1 : 0;
+        if (at + needs > packed.size()) op = static_cast<std::uint8_t>(op_run | 0x3d), at = packed.size();
         int run = 1;
         if (op == op_rgb) {
             px.r = packed[at++];
@@ -122,13 +134,12 @@ const std::vector<std::uint8_t>& Bitmap::pixels(bool hold) const {
         }
         seen[px.hash()] = px;
         for (; run > 0 && i < n; --run, ++i) {
-            rgba[i * 4] = px.r;
-            rgba[i * 4 + 1] = px.g;
-            rgba[i * 4 + 2] = px.b;
-            rgba[i * 4 + 3] = px.a;
+            out[i * 4] = px.r;
+            out[i * 4 + 1] = px.g;
+            out[i * 4 + 2] = px.b;
+            out[i * 4 + 3] = px.a;
         }
     }
-    return rgba;
 }
 
 std::uint64_t Bitmap::next_id() {

@@ -42,15 +42,20 @@ struct Bitmap {
     int mask_height() const { return (height + mask_step - 1) / mask_step; }
     // Fills `mask` from the RGBA: a cell is set when any of its pixels is.
     void make_mask(int step);
-    // Packs the RGBA into `packed` and lets the RGBA go.
-    void pack();
+    // Packs the RGBA into `packed` and lets the RGBA go, unless `keep_rgba`.
+    void pack(bool keep_rgba = false);
     // The RGBA, unpacked if it was let go. `hold` keeps it from then on (code
     // that reads pixels); without, the renderer may let it go after the upload.
     const std::vector<std::uint8_t>& pixels(bool hold = true) const;
+    // Unpacks the RGBA of a bitmap no other thread sees yet, without the lock.
+    void unpack();
     // Guards unpacking and letting go of `rgba`: a worker baking from shared art
     // may unpack it while the renderer lets another copy go.
     static std::recursive_mutex& pixel_mutex();
     static std::uint64_t next_id();
+
+private:
+    void unpack_into(std::vector<std::uint8_t>& out) const;
 };
 
 }  // namespace popjoy

@@ -61,6 +61,15 @@ void Canvas::draw_item(const DrawItem& item, const Letterbox& box) {
         flip |= SDL_FLIP_VERTICAL;
     }
     if (w < 0.01 || h < 0.01) return;
+    // Art drawn at the size it was rasterised for lands on whole pixels: a
+    // plain copy, crisp, and on the software renderer many times quicker than a
+    // scaled one (which a size a hair off the raster's would take).
+    if (std::abs(w - item.bitmap->width) < 0.01 && std::abs(h - item.bitmap->height) < 0.01) {
+        w = item.bitmap->width;
+        h = item.bitmap->height;
+        x = std::round(x);
+        y = std::round(y);
+    }
     SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
     Uint8 alpha = static_cast<Uint8>(std::clamp(item.alpha, 0.0f, 1.0f) * 255);
     SDL_SetTextureAlphaMod(texture, alpha);

@@ -65,8 +65,17 @@ struct Header {
     double origin_x, origin_y, bitmap_scale;
     std::uint64_t opaque;
     std::uint64_t packed_size, mask_size;
-    std::uint64_t payload_hash;
+    std::uint64_t payload_hash;  // entry_hash()
 };
+static_assert(sizeof(Header) == 104, "no padding: the header is hashed as bytes");
+
+// The hash of a whole entry: its header (but this field) and its payload.
+std::uint64_t entry_hash(Header h, std::string_view payload) {
+    h.payload_hash = 0;
+    std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+    bytes.append(payload);
+    return content_hash(bytes);
+}
 
 std::size_t mask_bytes(int width, int height, int step) {
     std::size_t mw = static_cast<std::size_t>((width + step - 1) / step), mh = static_cast<std::size_t>((height + step - 1) / step);
@@ -108,7 +117,7 @@ std::optional<Bitmap> ArtStore::load(const Key& key) const {
         bytes.size() != sizeof h + h.packed_size + h.mask_size)
         return reject();
     std::string_view payload(bytes.data() + sizeof h, h.packed_size + h.mask_size);
-    if (content_hash(payload) != h.payload_hash) return reject();
+    if (entry_hash(h, payload) != h.payload_hash) return reject();
     Bitmap b;
     b.width = h.width;
     b.height = h.height;
@@ -143,7 +152,7 @@ bool ArtStore::save(const Key& key, const Bitmap& bitmap) const {
     h.mask_size = bitmap.mask.size();
     std::string payload(bitmap.packed.begin(), bitmap.packed.end());
     payload.append(bitmap.mask.begin(), bitmap.mask.end());
-    h.payload_hash = content_hash(payload);
+    h.payload_hash = entry_hash(h, payload);
 
     std::error_code ec;
     fs::create_directories(m_dir, ec);

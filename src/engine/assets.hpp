@@ -78,6 +78,7 @@ public:
     // Pictures listed in `file` (content hash and length, as the build's check
     // wrote them) are read without being drawn at load; a damaged list is ignored.
     void trust_checked_art(const std::filesystem::path& file);
+    std::size_t checked_art_count() const { return m_checked_art.size(); }
     // Lists every picture loaded, for trust_checked_art; false when it cannot be written.
     bool write_checked_art(const std::filesystem::path& file) const;
     // Reads every asset; throws AssetError. `scene_file` is relative to the assets folder.

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "game.hpp"
+#include "platform/raster_memo.hpp"
 #include "platform/sdl/renderer_choice.hpp"
 #include "test_util.hpp"
 
@@ -17,9 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A start of its own: art read from the disk or drawn, never shared with
+// another game of this process.
 HeadlessOptions cached_in(const fs::path& cache) {
     HeadlessOptions o;
     o.cache_dir = cache.string();
+    o.raster_memo = std::make_shared<RasterMemo>();
     return o;
 }
 
@@ -58,7 +62,7 @@ TEST(ArtOnDisk, a_second_start_reads_the_art_back_and_shows_the_same_title) {
 }
 
 TEST(ArtOnDisk, nothing_is_kept_without_a_cache_folder) {
-    Game game;
+    Game game(cached_in(""));
     game.to_title();
     EXPECT_EQ(game.app().assets().rasters_written_to_disk(), 0);
     EXPECT_EQ(game.app().assets().rasters_read_from_disk(), 0);

@@ -6,6 +6,9 @@
 #include <iostream>
 #include <unistd.h>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "app/app.hpp"
 #include "app/options.hpp"
@@ -54,6 +57,12 @@ int run_window(App& app, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Rasters are large and short-lived: each gets pages of its own and gives
+    // them back when freed, instead of glibc raising its threshold after the
+    // first and leaving the workers' heaps fragmented and resident for good.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parse_options(args);
     if (parsed.help || parsed.version) {

@@ -9,6 +9,9 @@
 
 namespace popjoy {
 
+const std::uint32_t Canvas::rgba32 = SDL_PIXELFORMAT_RGBA32;
+const std::uint32_t Canvas::argb8888 = SDL_PIXELFORMAT_ARGB8888;
+
 Canvas::~Canvas() {
     for (auto& [id, cached] : m_textures) SDL_DestroyTexture(cached.texture);
 }
@@ -20,7 +23,7 @@ SDL_Texture* Canvas::texture_for(const Bitmap& bitmap) {
         return it->second.texture;
     }
     SDL_Texture* texture =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bitmap.width, bitmap.height);
+        SDL_CreateTexture(m_renderer, m_texture_format, SDL_TEXTUREACCESS_STATIC, bitmap.width, bitmap.height);
     if (!texture) return nullptr;
     // Packed art is unpacked for the upload, and let go again below.
     std::lock_guard lock(Bitmap::pixel_mutex());
@@ -29,7 +32,15 @@ SDL_Texture* Canvas::texture_for(const Bitmap& bitmap) {
         SDL_DestroyTexture(texture);
         return nullptr;
     }
-    SDL_UpdateTexture(texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
+    if (m_texture_format == rgba32) {
+        SDL_UpdateTexture(texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
+    } else {
+        m_converted.resize(bitmap.rgba.size());
+        SDL_ConvertPixels(bitmap.width, bitmap.height, SDL_PIXELFORMAT_RGBA32, bitmap.rgba.data(), bitmap.width * 4,
+                          m_texture_format, m_converted.data(), bitmap.width * 4);
+        SDL_UpdateTexture(texture, nullptr, m_converted.data(), bitmap.width * 4);
+        if (m_converted.size() > (1u << 20)) std::vector<std::uint8_t>().swap(m_converted);  // a large one is not kept
+    }
     SDL_SetTextureBlendMode(texture, bitmap.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     std::size_t bytes = static_cast<std::size_t>(bitmap.width) * bitmap.height * 4;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/letterbox.hpp"
 #include "platform/platform.hpp"
@@ -18,7 +19,10 @@ constexpr std::size_t default_texture_budget = 16u << 20;
 
 class Canvas {
 public:
-    explicit Canvas(SDL_Renderer* renderer) : m_renderer(renderer) {}
+    // Textures are made in `texture_format` (an SDL_PixelFormatEnum); the
+    // pictures' RGBA is converted as it is uploaded.
+    explicit Canvas(SDL_Renderer* renderer, std::uint32_t texture_format = rgba32)
+        : m_renderer(renderer), m_texture_format(texture_format) {}
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -28,6 +32,8 @@ public:
     void set_budget(std::size_t bytes) { m_budget = bytes; }
     std::size_t texture_bytes() const { return m_texture_bytes; }
     std::size_t textures() const { return m_textures.size(); }
+
+    static const std::uint32_t rgba32, argb8888;
 
 private:
     SDL_Texture* texture_for(const Bitmap& bitmap);
@@ -39,6 +45,8 @@ private:
         std::size_t bytes;
     };
     SDL_Renderer* m_renderer;
+    std::uint32_t m_texture_format;
+    std::vector<std::uint8_t> m_converted;  // an upload's pixels in the texture's format
     std::unordered_map<std::uint64_t, Cached> m_textures;
     std::uint64_t m_frame = 0;
     std::size_t m_texture_bytes = 0;

@@ -50,10 +50,11 @@ struct Frames {
     }
     void report(const char* renderer, const char* moment) {
         std::vector<double> s = ms;
+        std::size_t worst = std::max_element(ms.begin(), ms.end()) - ms.begin();
         std::sort(s.begin(), s.end());
         auto at = [&](double q) { return s[std::min(s.size() - 1, static_cast<std::size_t>(q * s.size()))]; };
-        std::printf("%-9s %-22s frames %4zu  median %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", renderer, moment, s.size(),
-                    at(0.5), at(0.99), s.back());
+        std::printf("%-9s %-22s frames %4zu  median %6.2f ms  p99 %6.2f ms  max %6.2f ms (frame %zu)\n", renderer, moment,
+                    s.size(), at(0.5), at(0.99), s.back(), worst + 1);
         ms.clear();
     }
 };

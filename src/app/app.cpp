@@ -29,8 +29,10 @@ std::filesystem::path default_cache_dir() {
     return {};
 }
 
-App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game)
+App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game,
+         std::future<AssetPrefetch> ahead)
     : m_platform(platform), m_assets(platform, assets_dir) {
+    m_assets.read_ahead(std::move(ahead));
     // The pictures the build checked (an installed game keeps the list beside its art).
     std::error_code ec;
     std::filesystem::path checked = assets_dir / "checked-art.txt";

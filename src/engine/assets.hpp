@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,16 @@ class AssetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Files of an assets folder read ahead, on a thread of their own while the
+// window opens: texts, SVG content hashes and parsed JSON. A file that is
+// missing or broken is left out, for load() to read itself and report.
+struct AssetPrefetch {
+    std::map<std::filesystem::path, std::string> texts;
+    std::map<std::filesystem::path, std::uint64_t> hashes;
+    std::map<std::filesystem::path, nlohmann::json> json;
+};
+std::future<AssetPrefetch> prefetch_assets(std::filesystem::path dir, std::string scene_file = "scene.json");
 
 // One placed instance's state at one key position of its stretch.
 struct PlacementKey {
@@ -81,6 +93,8 @@ public:
     std::size_t checked_art_count() const { return m_checked_art.size(); }
     // Lists every picture loaded, for trust_checked_art; false when it cannot be written.
     bool write_checked_art(const std::filesystem::path& file) const;
+    // load() takes the files from here where it can (waiting for them).
+    void read_ahead(std::future<AssetPrefetch> files) { m_ahead = std::move(files); }
     // Reads every asset; throws AssetError. `scene_file` is relative to the assets folder.
     void load(const std::string& scene_file = "scene.json");
     const Layout& layout() const { return m_layout; }
@@ -155,6 +169,8 @@ private:
     std::map<std::string, std::string> m_svg;  // picture name -> SVG text
     std::map<std::string, std::uint64_t> m_svg_hash;  // picture name -> content_hash of its text
     std::set<std::pair<std::uint64_t, std::size_t>> m_checked_art;  // (hash, length) the build checked
+    std::future<AssetPrefetch> m_ahead;
+    std::optional<AssetPrefetch> m_prefetched;  // during load() only
     std::map<std::string, ClipDef> m_clips;
     std::set<std::string> m_sounds;
     std::map<std::string, ClipFactory> m_classes;

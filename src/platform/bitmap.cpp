@@ -96,8 +96,13 @@ void Bitmap::unpack() { unpack_into(rgba); }
 
 void Bitmap::unpack_into(std::vector<std::uint8_t>& out) const {
     if (!out.empty() || packed.empty()) return;
-    std::size_t n = static_cast<std::size_t>(width) * height;
-    out.resize(n * 4);
+    out.resize(static_cast<std::size_t>(width) * height * 4);
+    unpack_to(out.data(), static_cast<std::size_t>(width) * 4, false);
+}
+
+void Bitmap::unpack_to(std::uint8_t* out, std::size_t pitch, bool blue_first) const {
+    std::size_t n = static_cast<std::size_t>(width) * height, w = static_cast<std::size_t>(width);
+    int red = blue_first ? 2 : 0, blue = blue_first ? 0 : 2;
     Px seen[64] = {};
     Px px;
     std::size_t at = 0;
@@ -134,10 +139,11 @@ void Bitmap::unpack_into(std::vector<std::uint8_t>& out) const {
         }
         seen[px.hash()] = px;
         for (; run > 0 && i < n; --run, ++i) {
-            out[i * 4] = px.r;
-            out[i * 4 + 1] = px.g;
-            out[i * 4 + 2] = px.b;
-            out[i * 4 + 3] = px.a;
+            std::uint8_t* to = out + i / w * pitch + i % w * 4;
+            to[red] = px.r;
+            to[1] = px.g;
+            to[blue] = px.b;
+            to[3] = px.a;
         }
     }
 }

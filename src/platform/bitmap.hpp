@@ -49,6 +49,9 @@ struct Bitmap {
     const std::vector<std::uint8_t>& pixels(bool hold = true) const;
     // Unpacks the RGBA of a bitmap no other thread sees yet, without the lock.
     void unpack();
+    // Unpacks `packed` into rows of `pitch` bytes, as B, G, R, A where
+    // `blue_first` (straight into a texture), leaving `rgba` as it is.
+    void unpack_to(std::uint8_t* out, std::size_t pitch, bool blue_first) const;
     // Guards unpacking and letting go of `rgba`: a worker baking from shared art
     // may unpack it while the renderer lets another copy go.
     static std::recursive_mutex& pixel_mutex();

@@ -12,6 +12,10 @@ namespace popjoy {
 const std::uint32_t Canvas::rgba32 = SDL_PIXELFORMAT_RGBA32;
 const std::uint32_t Canvas::argb8888 = SDL_PIXELFORMAT_ARGB8888;
 
+Canvas::Canvas(SDL_Renderer* renderer, std::uint32_t texture_format)
+    : m_renderer(renderer),
+      m_texture_format(texture_format == argb8888 && SDL_BYTEORDER != SDL_LIL_ENDIAN ? rgba32 : texture_format) {}
+
 Canvas::~Canvas() {
     for (auto& [id, cached] : m_textures) SDL_DestroyTexture(cached.texture);
 }
@@ -22,28 +26,46 @@ SDL_Texture* Canvas::texture_for(const Bitmap& bitmap) {
         it->second.last_frame = m_frame;
         return it->second.texture;
     }
-    SDL_Texture* texture =
-        SDL_CreateTexture(m_renderer, m_texture_format, SDL_TEXTUREACCESS_STATIC, bitmap.width, bitmap.height);
-    if (!texture) return nullptr;
-    // Packed art is unpacked for the upload, and let go again below.
     std::lock_guard lock(Bitmap::pixel_mutex());
-    bitmap.pixels(false);
-    if (bitmap.rgba.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 4) {
-        SDL_DestroyTexture(texture);
-        return nullptr;
-    }
-    if (m_texture_format == rgba32) {
+    std::size_t bytes = static_cast<std::size_t>(bitmap.width) * bitmap.height * 4;
+    bool blue_first = m_texture_format == argb8888;
+    // Packed art is unpacked straight into the texture (on the software
+    // renderer its very pixels) and its RGBA never made; other art is copied.
+    bool from_packed = bitmap.rgba.empty() && !bitmap.packed.empty();
+    if (!from_packed && bitmap.rgba.size() != bytes) return nullptr;
+    bool in_place = from_packed && m_streaming;
+    SDL_Texture* texture = SDL_CreateTexture(m_renderer, m_texture_format,
+                                             in_place ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                             bitmap.width, bitmap.height);
+    if (!texture) return nullptr;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (in_place && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        bitmap.unpack_to(static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch), blue_first);
+        SDL_UnlockTexture(texture);
+    } else if (from_packed) {
+        m_converted.resize(bytes);
+        bitmap.unpack_to(m_converted.data(), static_cast<std::size_t>(bitmap.width) * 4, blue_first);
+        SDL_UpdateTexture(texture, nullptr, m_converted.data(), bitmap.width * 4);
+    } else if (!blue_first) {
         SDL_UpdateTexture(texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
     } else {
-        m_converted.resize(bitmap.rgba.size());
-        SDL_ConvertPixels(bitmap.width, bitmap.height, SDL_PIXELFORMAT_RGBA32, bitmap.rgba.data(), bitmap.width * 4,
-                          m_texture_format, m_converted.data(), bitmap.width * 4);
+        // ARGB8888 in memory is B, G, R, A: red and blue change places (a loop
+        // the compiler vectorises; SDL's own conversion takes its general path).
+        m_converted.resize(bytes);
+        const std::uint8_t* from = bitmap.rgba.data();
+        std::uint8_t* to = m_converted.data();
+        for (std::size_t i = 0; i < bytes; i += 4) {
+            to[i] = from[i + 2];
+            to[i + 1] = from[i + 1];
+            to[i + 2] = from[i];
+            to[i + 3] = from[i + 3];
+        }
         SDL_UpdateTexture(texture, nullptr, m_converted.data(), bitmap.width * 4);
-        if (m_converted.size() > (1u << 20)) std::vector<std::uint8_t>().swap(m_converted);  // a large one is not kept
     }
+    if (m_converted.size() > (1u << 20)) std::vector<std::uint8_t>().swap(m_converted);  // a large one is not kept
     SDL_SetTextureBlendMode(texture, bitmap.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    std::size_t bytes = static_cast<std::size_t>(bitmap.width) * bitmap.height * 4;
     m_textures.emplace(bitmap.id, Cached{texture, m_frame, bytes});
     m_texture_bytes += bytes;
     if (bitmap.release_pixels && !bitmap.packed.empty() && !bitmap.mask.empty()) {

@@ -21,8 +21,11 @@ class Canvas {
 public:
     // Textures are made in `texture_format` (an SDL_PixelFormatEnum); the
     // pictures' RGBA is converted as it is uploaded.
-    explicit Canvas(SDL_Renderer* renderer, std::uint32_t texture_format = rgba32)
-        : m_renderer(renderer), m_texture_format(texture_format) {}
+    // ARGB is taken as B, G, R, A bytes: where it is not, RGBA is kept.
+    explicit Canvas(SDL_Renderer* renderer, std::uint32_t texture_format = rgba32);
+    // Textures are written in place where the renderer keeps them in memory
+    // anyway (SDL's software renderer); elsewhere a locked texture costs a copy.
+    void write_in_place(bool in_place) { m_streaming = in_place; }
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -46,6 +49,7 @@ private:
     };
     SDL_Renderer* m_renderer;
     std::uint32_t m_texture_format;
+    bool m_streaming = false;  // a texture's pixels can be written in place (the software renderer's are memory)
     std::vector<std::uint8_t> m_converted;  // an upload's pixels in the texture's format
     std::unordered_map<std::uint64_t, Cached> m_textures;
     std::uint64_t m_frame = 0;

@@ -67,7 +67,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     // SDL's software renderer blends and copies ARGB onto the window quickly,
     // and the byte order of our RGBA only by its slowest, general path.
-    m_canvas = std::make_unique<Canvas>(m_renderer, renderer_name() == "software" ? Canvas::argb8888 : Canvas::rgba32);
+    bool software = renderer_name() == "software";
+    m_canvas = std::make_unique<Canvas>(m_renderer, software ? Canvas::argb8888 : Canvas::rgba32);
+    m_canvas->write_in_place(software);
     m_canvas->set_budget(m_options.texture_budget);
 
     // The window app runs for hours: memory keeps no entry. A file that cannot be

@@ -111,7 +111,7 @@ TEST(CheckedArt, a_damaged_picture_is_named_though_the_builds_list_is_beside_the
     test::ScratchDir dir;
     fs::path assets = dir.path() / "assets";
     fs::copy(default_assets_dir(), assets, fs::copy_options::recursive);
-    fs::copy_file(POPJOY_CHECKED_ART, assets / "checked-art.txt");
+    fs::copy_file(POPJOY_CHECKED_ART, assets / "checked-art.list");
     {
         HeadlessPlatform platform;
         EXPECT_NO_THROW(App(platform, assets));
@@ -129,7 +129,7 @@ TEST(CheckedArt, a_damaged_picture_is_named_though_the_builds_list_is_beside_the
 
 TEST(CheckedArt, a_damaged_list_is_no_list) {
     test::ScratchDir dir;
-    fs::path list = dir.path() / "checked-art.txt";
+    fs::path list = dir.path() / "checked-art.list";
     for (std::string text : {std::string(""), std::string("popjoy checked art 1\nzz 12 x\nend\n"),
                              std::string("popjoy checked art 1\n0123456789abcdef 10 a\n"),  // cut before its end
                              std::string("popjoy checked art 9\nend\n")}) {

@@ -29,13 +29,11 @@ std::filesystem::path default_cache_dir() {
     return {};
 }
 
-App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game,
-         std::future<AssetPrefetch> ahead)
+App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game)
     : m_platform(platform), m_assets(platform, assets_dir) {
-    m_assets.read_ahead(std::move(ahead));
     // The pictures the build checked (an installed game keeps the list beside its art).
     std::error_code ec;
-    std::filesystem::path checked = assets_dir / "checked-art.txt";
+    std::filesystem::path checked = assets_dir / "checked-art.list";
 #ifdef POPJOY_CHECKED_ART
     if (!std::filesystem::is_regular_file(checked, ec)) checked = POPJOY_CHECKED_ART;
 #endif

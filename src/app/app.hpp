@@ -20,9 +20,7 @@ class App {
 public:
     // Loads and checks every asset; throws AssetError naming the file. Without
     // the game, the layout runs on the bare engine (the demo).
-    // `ahead`: the assets' files, being read meanwhile (prefetch_assets).
-    App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game = true,
-        std::future<AssetPrefetch> ahead = {});
+    App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game = true);
     ~App();
 
     // Launch: the scene stands on position 1 and plays.

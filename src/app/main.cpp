@@ -151,14 +151,12 @@ int main(int argc, char** argv) {
         s.trace_to_stderr = o.verbose;
         s.cache_dir = !o.cache.empty() ? o.cache : default_cache_dir().string();
         if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
-        // The asset files are read while SDL opens the window.
-        auto ahead = prefetch_assets(assets);
         SdlPlatform platform(s);
         if (const auto& lost = platform.log().failure()) {
             std::cerr << "popjoy: " << *lost << "\n";
             return 2;
         }
-        App app(platform, assets, !o.demo, std::move(ahead));
+        App app(platform, assets, !o.demo);
         say_storage_lost(app);
         int code = run_window(app, o);
         if (const auto& lost = platform.log().failure(); lost && code == 0) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -108,10 +109,7 @@ private:
     std::string m_pointer;
 };
 
-// The text of a file, taken from what was read ahead when it is there.
-std::string read_text(const fs::path& path, const std::string& shown, AssetPrefetch* ahead = nullptr) {
-    if (ahead)
-        if (auto it = ahead->texts.find(path); it != ahead->texts.end()) return std::move(it->second);
+std::string read_text(const fs::path& path, const std::string& shown) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw AssetError(shown + ": missing or unreadable");
     std::ostringstream text;
@@ -119,10 +117,8 @@ std::string read_text(const fs::path& path, const std::string& shown, AssetPrefe
     return text.str();
 }
 
-json parse_json(const fs::path& path, const std::string& shown, AssetPrefetch* ahead = nullptr) {
-    if (ahead)
-        if (auto it = ahead->json.find(path); it != ahead->json.end()) return std::move(it->second);
-    std::string text = read_text(path, shown, ahead);
+json parse_json(const fs::path& path, const std::string& shown) {
+    std::string text = read_text(path, shown);
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {
@@ -144,12 +140,8 @@ void AssetLibrary::load_pictures() {
     std::sort(files.begin(), files.end());
     std::vector<std::string> texts, errors(files.size());
     std::vector<std::uint64_t> hashes(files.size());
-    AssetPrefetch* ahead = m_prefetched ? &*m_prefetched : nullptr;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        texts.push_back(read_text(files[i], (fs::path("assets") / "art" / files[i].filename()).string(), ahead));
-        if (ahead)
-            if (auto it = ahead->hashes.find(files[i]); it != ahead->hashes.end()) hashes[i] = it->second;
-    }
+    for (const fs::path& file : files)
+        texts.push_back(read_text(file, (fs::path("assets") / "art" / file.filename()).string()));
     // Every file is checked at start-up, so a broken picture stops the game here
     // and not on the screen that first shows it. A file the build checked (the
     // same content, by hash and length) is only read; any other is drawn once,
@@ -157,7 +149,7 @@ void AssetLibrary::load_pictures() {
     std::atomic<std::size_t> next{0};
     auto check = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
-            if (!hashes[i]) hashes[i] = content_hash(texts[i]);
+            hashes[i] = content_hash(texts[i]);
             if (texts[i].find("<text") != std::string::npos) {
                 errors[i] = "<text> cannot be drawn, use paths";
                 continue;
@@ -259,7 +251,7 @@ void AssetLibrary::load_symbols() {
 
 void AssetLibrary::load_symbol_file(const fs::path& file, const std::string& shown,
                                     std::map<std::string, std::string>& defined_in) {
-    json doc = parse_json(file, shown, m_prefetched ? &*m_prefetched : nullptr);
+    json doc = parse_json(file, shown);
     At root(shown, doc);
     root.only({"clips"});
     if (!root.has("clips")) return;
@@ -344,9 +336,15 @@ void AssetLibrary::check_clips(const std::map<std::string, std::string>& defined
     }
 }
 
-void AssetLibrary::load_scene(const std::string& scene_file) {
+std::future<json> AssetLibrary::parse_scene(const std::string& scene_file) const {
+    return std::async(std::launch::async, [file = m_dir / scene_file, shown = (fs::path("assets") / scene_file).string()] {
+        return parse_json(file, shown);
+    });
+}
+
+void AssetLibrary::load_scene(const std::string& scene_file, std::future<json> parsed) {
     std::string shown = (fs::path("assets") / scene_file).string();
-    json doc = parse_json(m_dir / scene_file, shown, m_prefetched ? &*m_prefetched : nullptr);
+    json doc = parsed.get();  // a file that does not parse throws here, after the pictures' faults
     At root(shown, doc);
     root.only({"positions", "labels", "stretches"});
     Layout layout;
@@ -413,41 +411,6 @@ void AssetLibrary::load_scene(const std::string& scene_file) {
         }
     }
     m_layout = std::move(layout);
-}
-
-std::future<AssetPrefetch> prefetch_assets(fs::path dir, std::string scene_file) {
-    return std::async(std::launch::async, [dir = std::move(dir), scene_file = std::move(scene_file)] {
-        AssetPrefetch ahead;
-        auto read = [&](const fs::path& file) -> const std::string* {
-            std::ifstream in(file, std::ios::binary);
-            if (!in) return nullptr;
-            std::ostringstream text;
-            text << in.rdbuf();
-            return &(ahead.texts[file] = text.str());
-        };
-        auto parse = [&](const fs::path& file) {
-            if (const std::string* text = read(file)) {
-                // What does not parse is left to load(), which names the fault.
-                try {
-                    json doc = json::parse(*text, nullptr, false);
-                    if (!doc.is_discarded()) {
-                        ahead.json[file] = std::move(doc);
-                        ahead.texts.erase(file);
-                    }
-                } catch (const json::exception&) {
-                }
-            }
-        };
-        std::error_code ec;
-        for (fs::directory_iterator it(dir / "art", ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().extension() == ".svg")
-                if (const std::string* text = read(it->path())) ahead.hashes[it->path()] = content_hash(*text);
-        parse(dir / "symbols.json");
-        for (fs::directory_iterator it(dir / "symbols", ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().extension() == ".json") parse(it->path());
-        parse(dir / scene_file);
-        return ahead;
-    });
 }
 
 }  // namespace popjoy

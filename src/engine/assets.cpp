@@ -20,12 +20,11 @@ double Placement::largest_scale() const {
 
 void AssetLibrary::load(const std::string& scene_file) {
     if (!fs::is_directory(m_dir)) throw AssetError(m_dir.string() + ": the assets folder is missing");
-    if (m_ahead.valid()) m_prefetched = m_ahead.get();
+    auto scene = parse_scene(scene_file);
     load_pictures();
     load_sounds();
     load_symbols();
-    load_scene(scene_file);
-    m_prefetched.reset();
+    load_scene(scene_file, std::move(scene));
 }
 
 void AssetLibrary::require_instances(const std::string& label, const std::vector<std::string>& names) const {

@@ -9,7 +9,6 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -27,16 +26,6 @@ class AssetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// Files of an assets folder read ahead, on a thread of their own while the
-// window opens: texts, SVG content hashes and parsed JSON. A file that is
-// missing or broken is left out, for load() to read itself and report.
-struct AssetPrefetch {
-    std::map<std::filesystem::path, std::string> texts;
-    std::map<std::filesystem::path, std::uint64_t> hashes;
-    std::map<std::filesystem::path, nlohmann::json> json;
-};
-std::future<AssetPrefetch> prefetch_assets(std::filesystem::path dir, std::string scene_file = "scene.json");
 
 // One placed instance's state at one key position of its stretch.
 struct PlacementKey {
@@ -93,8 +82,6 @@ public:
     std::size_t checked_art_count() const { return m_checked_art.size(); }
     // Lists every picture loaded, for trust_checked_art; false when it cannot be written.
     bool write_checked_art(const std::filesystem::path& file) const;
-    // load() takes the files from here where it can (waiting for them).
-    void read_ahead(std::future<AssetPrefetch> files) { m_ahead = std::move(files); }
     // Reads every asset; throws AssetError. `scene_file` is relative to the assets folder.
     void load(const std::string& scene_file = "scene.json");
     const Layout& layout() const { return m_layout; }
@@ -159,7 +146,9 @@ private:
     void load_symbol_file(const std::filesystem::path& file, const std::string& shown,
                           std::map<std::string, std::string>& defined_in);
     void check_clips(const std::map<std::string, std::string>& defined_in);
-    void load_scene(const std::string& scene_file);
+    // The layout is the largest file: its JSON is parsed while the pictures and sounds load.
+    std::future<nlohmann::json> parse_scene(const std::string& scene_file) const;
+    void load_scene(const std::string& scene_file, std::future<nlohmann::json> parsed);
     std::unique_ptr<Clip> make_clip(const std::string& symbol, double scale);
     // Queues the art of a symbol and of all it contains, at the size it stands.
     void want(const std::string& symbol, double scale, bool first);
@@ -169,8 +158,6 @@ private:
     std::map<std::string, std::string> m_svg;  // picture name -> SVG text
     std::map<std::string, std::uint64_t> m_svg_hash;  // picture name -> content_hash of its text
     std::set<std::pair<std::uint64_t, std::size_t>> m_checked_art;  // (hash, length) the build checked
-    std::future<AssetPrefetch> m_ahead;
-    std::optional<AssetPrefetch> m_prefetched;  // during load() only
     std::map<std::string, ClipDef> m_clips;
     std::set<std::string> m_sounds;
     std::map<std::string, ClipFactory> m_classes;

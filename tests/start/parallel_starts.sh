@@ -17,7 +17,7 @@ for round in $(seq "$rounds"); do
     for i in $(seq "$starts"); do
         # The disk driver is a real sound device on any machine: the mixer opens.
         # The system's display and bus libraries leak a little at exit: not what is tested here.
-        ( ASAN_OPTIONS=detect_leaks=0 DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio$i.raw" \
+        ( ASAN_OPTIONS=detect_leaks=0 XDG_CACHE_HOME="$work/cache" DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio$i.raw" \
               "$binary" --script "$work/script.txt" --storage "$work/storage$i" > "$work/out$i" 2>&1
           echo $? > "$work/rc$i" ) &
     done

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include <SDL.h>
 
 namespace popjoy {
@@ -49,7 +51,7 @@ bool write_verdict(const fs::path& file, const RendererVerdict& verdict) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     fs::path temporary = file;
-    temporary += ".new";
+    temporary += "." + std::to_string(::getpid()) + ".new";  // another game may be writing its own
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << verdict_header << "\n"

@@ -62,8 +62,7 @@ std::shared_ptr<const Bitmap> ArtCache::make(const Key& key, bool pack) {
     ArtStore::Key stored{m_svg_hash.at(key.first), svg.size(), key.second, m_mask_step.load()};
     if (m_store.enabled()) {
         if (auto kept = m_store.load(stored)) {
-            ++m_disk_reads;
-            if (!pack) kept->unpack();  // here on a worker, not in the upload
+            ++m_disk_reads;  // left packed: the canvas unpacks it straight into its texture
             return std::make_shared<const Bitmap>(std::move(*kept));
         }
     }

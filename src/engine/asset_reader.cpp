@@ -138,35 +138,39 @@ void AssetLibrary::load_pictures() {
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".svg") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    std::vector<std::string> texts, errors(files.size());
+    std::vector<std::string> texts(files.size()), errors(files.size());
     std::vector<std::uint64_t> hashes(files.size());
-    for (const fs::path& file : files)
-        texts.push_back(read_text(file, (fs::path("assets") / "art" / file.filename()).string()));
     // Every file is checked at start-up, so a broken picture stops the game here
     // and not on the screen that first shows it. A file the build checked (the
     // same content, by hash and length) is only read; any other is drawn once,
-    // tiny. Spread over a few threads, as there are many.
+    // tiny. Read and checked on a few threads, as there are many.
     std::atomic<std::size_t> next{0};
     auto check = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
+            std::string shown = (fs::path("assets") / "art" / files[i].filename()).string();
+            try {
+                texts[i] = read_text(files[i], shown);
+            } catch (const AssetError& e) {
+                errors[i] = e.what();
+                continue;
+            }
             hashes[i] = content_hash(texts[i]);
             if (texts[i].find("<text") != std::string::npos) {
-                errors[i] = "<text> cannot be drawn, use paths";
+                errors[i] = shown + ": <text> cannot be drawn, use paths";
                 continue;
             }
             if (m_checked_art.count({hashes[i], texts[i].size()})) continue;
             std::string error;
-            if (!m_platform.rasterize_svg(texts[i], 0.05, &error)) errors[i] = error.empty() ? "cannot rasterise" : error;
+            if (!m_platform.rasterize_svg(texts[i], 0.05, &error))
+                errors[i] = shown + ": " + (error.empty() ? "cannot rasterise" : error);
         }
     };
     std::vector<std::thread> pool;
-    unsigned threads = m_checked_art.empty() ? 4 : 1;
-    for (unsigned w = 1; w < std::min<std::size_t>(threads, files.size()); ++w) pool.emplace_back(check);
+    for (unsigned w = 1; w < std::min<std::size_t>(4, files.size()); ++w) pool.emplace_back(check);
     check();
     for (std::thread& t : pool) t.join();
     for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string shown = (fs::path("assets") / "art" / files[i].filename()).string();
-        if (!errors[i].empty()) throw AssetError(shown + ": " + errors[i]);
+        if (!errors[i].empty()) throw AssetError(errors[i]);
         std::string name = files[i].stem().string();
         m_svg_hash[name] = hashes[i];
         m_svg[name] = std::move(texts[i]);

@@ -36,7 +36,8 @@ struct Start {
 Start start(const fs::path& cache, const fs::path& shots) {
     Game game(cached_in(cache));
     game.to_title();
-    fs::path png = shots / ("title" + std::to_string(std::rand()) + ".png");
+    static int shot = 0;
+    fs::path png = shots / ("title" + std::to_string(++shot) + ".png");
     game.run("screenshot " + png.string());
     return {test::read_file(png), game.app().assets().rasters_read_from_disk(),
             game.app().assets().rasters_written_to_disk()};

@@ -279,21 +279,27 @@ struct Attack {
     void (*run)();
 };
 
-void link_at_the_old_temporary_name() {
-    test::ScratchDir dir;
-    fs::path storage = dir.path() / "storage", outside = dir.path() / "outside.txt";
+// A link to a file outside the folder planted at `name` after start-up, which would
+// clear it, and before jigsaw 5 is won; `next` makes it the name the save tries next.
+Ran win_past_a_planted_link(const fs::path& storage, const fs::path& outside, const std::string& name, bool next) {
     fs::create_directory(storage);
     write_text(outside, "keep me");
-    Ran ran = run_apart({}, [&] {
+    return run_apart({}, [&] {
         Checks check;
         Game game(Game::in(storage));
         game.to_title();
-        // Planted after start-up, which would clear it, and before the win.
-        fs::create_symlink(outside, storage / "p5.txt.tmp");
+        if (next) game.platform().file_storage().name_temporaries(name);
+        fs::create_symlink(outside, storage / name);
         win_jigsaw_5(game);
         check(game.root().progress().value(5) == 1, "the win is in memory");
         return 0;
     });
+}
+
+void link_at_the_old_temporary_name() {
+    test::ScratchDir dir;
+    fs::path storage = dir.path() / "storage", outside = dir.path() / "outside.txt";
+    Ran ran = win_past_a_planted_link(storage, outside, "p5.txt.tmp", false);
     EXPECT_HELD(ran);
     EXPECT_EQ(read_file(outside), "keep me") << "nothing outside the folder is written";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(storage / "p5.txt")));
@@ -305,18 +311,7 @@ void link_at_the_old_temporary_name() {
 void link_by_the_name_of_the_next_temporary_file() {
     test::ScratchDir dir;
     fs::path storage = dir.path() / "storage", outside = dir.path() / "outside.txt";
-    fs::create_directory(storage);
-    write_text(outside, "keep me");
-    Ran ran = run_apart({}, [&] {
-        Checks check;
-        Game game(Game::in(storage));
-        game.to_title();
-        game.platform().file_storage().name_temporaries("p5.txt.tmp.AAAAAA");
-        fs::create_symlink(outside, storage / "p5.txt.tmp.AAAAAA");
-        win_jigsaw_5(game);
-        check(game.root().progress().value(5) == 1, "the win is in memory");
-        return 0;
-    });
+    Ran ran = win_past_a_planted_link(storage, outside, "p5.txt.tmp.AAAAAA", true);
     EXPECT_HELD(ran);
     EXPECT_EQ(read_file(outside), "keep me") << "nothing outside the folder is written";
     EXPECT_EQ(read_file(storage / "p5.txt"), "1") << "written in place instead";

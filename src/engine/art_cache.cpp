@@ -189,8 +189,15 @@ void ArtCache::work(bool background, bool pack) {
 }
 
 void ArtCache::drain(bool pack) {
+    std::size_t waiting = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        waiting = m_queued.size();
+    }
+    // A screen asking again for art it already has starts no thread.
+    auto threads = std::min<std::size_t>(worker_count(), waiting);
     std::vector<std::thread> pool;
-    for (unsigned w = 0; w < worker_count(); ++w) pool.emplace_back([this, pack] { work(false, pack); });
+    for (std::size_t w = 0; w < threads; ++w) pool.emplace_back([this, pack] { work(false, pack); });
     for (std::thread& t : pool) t.join();
 }
 

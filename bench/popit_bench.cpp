@@ -121,7 +121,7 @@ static void BM_PopitArtRasterised(benchmark::State& state) {
     assets.load();
     std::vector<std::pair<std::string, double>> placed;
     std::vector<std::string> labels{"menupop", "menupop2", "menupop3", "menupop4"};
-    for (int n = 1; n <= popit::board_count; ++n) labels.push_back(popit::screen(n));
+    for (int n = 1; n <= popit::board_count; ++n) labels.push_back(screens::board(n));
     for (const std::string& label : labels) {
         auto [from, to] = assets.stretch(label);
         for (const Placement& p : assets.layout().placements)

@@ -68,9 +68,9 @@ TEST(BoardArt, every_bubble_is_big_near_its_neighbours_and_wholly_on_its_board) 
     game.to_title();
     for (int n = 1; n <= popit::board_count; ++n) {
         SCOPED_TRACE("board " + std::to_string(n));
-        game.app().scene().play_screen(popit::screen(n));
+        game.app().scene().play_screen(screens::board(n));
         game.wait(settle_ticks);
-        ASSERT_EQ(game.screen(), popit::screen(n));
+        ASSERT_EQ(game.screen(), screens::board(n));
         DisplayObject* frame = with_symbol(game.app().stage().root(), "pop_board_" + std::to_string(n));
         ASSERT_TRUE(frame);
         std::vector<Bubble> bubbles = bubbles_on(game, n);

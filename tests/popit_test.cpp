@@ -37,12 +37,12 @@ void walk_to_board(Game& game, int n) {
     for (std::size_t page = 0; popit::pages[page].last_board < n; ++page)
         game.tap(std::string(popit::pages[page].next_control)).wait(20);
     game.tap(popit::board_button(n)).wait(entry_ticks);
-    EXPECT_EQ(game.screen(), popit::screen(n));
+    EXPECT_EQ(game.screen(), screens::board(n));
 }
 
 // Straight onto a board, its entry sequence played.
 void enter_board(Game& game, int n) {
-    game.app().scene().play_screen(popit::screen(n));
+    game.app().scene().play_screen(screens::board(n));
     game.wait(entry_ticks);
 }
 
@@ -84,7 +84,7 @@ TEST(BoardTable, every_listed_bubble_is_on_its_board_and_nothing_else_is) {
     const Layout& layout = game.app().assets().layout();
     for (int n = 1; n <= popit::board_count; ++n) {
         SCOPED_TRACE(n);
-        auto [from, to] = game.app().assets().stretch(popit::screen(n));
+        auto [from, to] = game.app().assets().stretch(screens::board(n));
         std::set<std::string> placed;
         for (const Placement& p : layout.placements)
             if (p.from >= from && p.to <= to && p.name.starts_with("btn_pop")) {
@@ -169,9 +169,9 @@ TEST(Board, the_last_press_refills_once_asking_its_slot_first_where_it_has_one) 
         auto bubbles = bubbles_of(n);
         for (std::size_t i = 0; i + 1 < bubbles.size(); ++i) game.tap(bubbles[i]);
         EXPECT_EQ(pressed_count(game, n), popit::board(n).total - 1);
-        EXPECT_EQ(entries_of(game, popit::screen(n)), 0);
+        EXPECT_EQ(entries_of(game, screens::board(n)), 0);
         game.tap(bubbles.back());
-        EXPECT_EQ(entries_of(game, popit::screen(n)), 1) << "entered afresh at once";
+        EXPECT_EQ(entries_of(game, screens::board(n)), 1) << "entered afresh at once";
         std::vector<std::string> expected(bubbles.size(), "sound s_popit");
         if (slot) expected.push_back("show " + *slot);
         expected.push_back("sound sparkle");  // over the refilled board, after it
@@ -241,7 +241,7 @@ TEST(Board, back_pops_asks_its_slot_in_its_order_and_returns_to_its_page) {
         game.wait(70).tap(bubbles_of(n)[0]);
         game.clear_log();
         game.tap(popit::back_control(n));
-        EXPECT_EQ(game.screen(), row.page);
+        EXPECT_EQ(game.screen(), screens::board_page(row.page));
         ASSERT_FALSE(game.events("screen").empty());
         EXPECT_EQ(game.events("screen")[0]["via"], "show");
         std::vector<std::string> expected{"sound s_popit"};
@@ -260,14 +260,15 @@ TEST(Page, entry_plays_the_balloon_and_pops_the_board_buttons_in) {
     constexpr std::array<double, 4> button_scale = {0.3, 0.4, 0.3, 0.3};
     for (std::size_t i = 0; i < popit::pages.size(); ++i) {
         const popit::PageRow& page = popit::pages[i];
-        SCOPED_TRACE(page.label);
+        std::string label = screens::board_page(page.page);
+        SCOPED_TRACE(label);
         for (const char* via : {"show", "play"}) {
             Game game;
             game.to_title().clear_log();
             if (via == std::string("show"))
-                game.app().scene().show_screen(std::string(page.label));
+                game.app().scene().show_screen(label);
             else
-                game.app().scene().play_screen(std::string(page.label));
+                game.app().scene().play_screen(label);
             std::vector<std::string> balloon{"sound s_balon"};
             EXPECT_EQ(cues_and_shows(game), balloon);
             DisplayObject* first = game.object(popit::board_button(page.first_board));
@@ -315,7 +316,7 @@ TEST(Page, controls_lead_where_the_table_says_and_the_last_next_stays_on_its_pag
         if (target.starts_with("menupop")) {
             EXPECT_EQ(cues_and_shows(game), std::vector<std::string>{"sound s_balon"}) << "the balloon again";
             for (const popit::PageRow& row : popit::pages) {
-                if (row.label == target) {
+                if (screens::board_page(row.page) == target) {
                     DisplayObject* button = game.object(popit::board_button(row.first_board));
                     ASSERT_TRUE(button);
                     EXPECT_EQ(button->scale_x, 0) << "popping in from 0";
@@ -397,7 +398,7 @@ TEST(Board, a_cleared_board_sparkles_over_its_refill_and_the_next_touch_goes_thr
     enter_board(game, 4);
     game.clear_log();
     clear_board(game, 4);
-    EXPECT_EQ(entries_of(game, popit::screen(4)), 1) << "refilled at once";
+    EXPECT_EQ(entries_of(game, screens::board(4)), 1) << "refilled at once";
     DisplayObject* sparkle = sparkle_on_root(game);
     ASSERT_TRUE(sparkle);
     auto sounds = cues_and_shows(game);

@@ -35,7 +35,7 @@ void frame() {
     if (game->platform.take_title_request() && app.game()) {
         // A page has nothing to close: quitting goes the way of the exit screen's home control.
         app.game()->stop_all_sounds();
-        app.game()->show_screen("awal");
+        app.game()->go_to_title();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "context/screens.hpp"
 #include "context/sound_cue.hpp"
 #include "engine/assets.hpp"
 #include "engine/scene.hpp"
@@ -16,6 +17,9 @@
 #include "progress/progress_store.hpp"
 
 namespace popjoy {
+
+// The two screen changes: `show` stops on the screen, `play` plays through its entry first.
+enum class ScreenChange { show, play };
 
 class ModeContext {
 public:
@@ -28,6 +32,14 @@ public:
 
     void show_screen(const std::string& label) { scene().show_screen(label); }
     void play_screen(const std::string& label) { scene().play_screen(label); }
+    void go_to_menu(ScreenChange change = ScreenChange::show) { go_to(screens::menu, change); }
+    void go_to_title(ScreenChange change = ScreenChange::show) { go_to(screens::title, change); }
+    void go_to(std::string_view label, ScreenChange change) {
+        if (change == ScreenChange::show)
+            show_screen(std::string(label));
+        else
+            play_screen(std::string(label));
+    }
     // A placed instance of the screen shown, by name; null when it has none.
     template <class T = DisplayObject>
     T* placed(const std::string& name) {

@@ -17,22 +17,22 @@ struct PuzzleRow {
     int position;                // where its set-up runs, and its label
     std::string_view back_slot;  // interstitial asked by back, "" for none
     std::string_view next_slot;  // interstitial asked by next, "" for none
-    std::string_view page;       // where back returns
+    int page;                    // the page back returns to
     double flight_x0, flight_x8;  // the two pieces whose flight differs per puzzle
 };
 constexpr std::array<PuzzleRow, 12> puzzles = {{
-    {630, "mc_intersitial", "", "m_js1", -170, 390},
-    {636, "", "", "m_js1", -170, 390},
-    {643, "mc_intersitial16", "mc_intersitial16", "m_js1", -170, 390},
-    {649, "", "", "m_js1", -170, 390},
-    {655, "mc_intersitial17", "mc_intersitial17", "m_js1", -170, 390},
-    {660, "", "", "m_js1", -170, 390},
-    {666, "", "", "m_js2", 360, 390},
-    {671, "mc_intersitial18", "mc_intersitial18", "m_js2", 360, -175},
-    {676, "", "", "m_js2", 360, 390},
-    {681, "", "", "m_js2", 360, 390},
-    {686, "mc_intersitial19", "mc_intersitial19", "m_js2", 360, 390},
-    {691, "", "", "m_js2", 360, 390},
+    {630, "mc_intersitial", "", 1, -170, 390},
+    {636, "", "", 1, -170, 390},
+    {643, "mc_intersitial16", "mc_intersitial16", 1, -170, 390},
+    {649, "", "", 1, -170, 390},
+    {655, "mc_intersitial17", "mc_intersitial17", 1, -170, 390},
+    {660, "", "", 1, -170, 390},
+    {666, "", "", 2, 360, 390},
+    {671, "mc_intersitial18", "mc_intersitial18", 2, 360, -175},
+    {676, "", "", 2, 360, 390},
+    {681, "", "", 2, 360, 390},
+    {686, "mc_intersitial19", "mc_intersitial19", 2, 360, 390},
+    {691, "", "", 2, 360, 390},
 }};
 
 // Where each piece flies on play, board coordinates; every flight starts at 0.
@@ -57,22 +57,23 @@ constexpr double snap_distance = 10;  // a drop nearer than this snaps home
 
 // One row per selection page.
 struct PageRow {
-    std::string_view label;
+    int page;      // its number: its label is screens::jigsaw_page(page)
     int position;  // where its set-up runs, and its label
-    int first;  // its six puzzles from here
-    std::string_view next_button, next_handler, next_to;
-    std::string_view back_button, back_handler, back_to;  // "" for none
+    int first;     // its six puzzles from here
+    std::string_view next_button, next_handler;
+    int next_page;
+    std::string_view back_button, back_handler;  // "" for none
+    int back_page;                               // 0 for none
     std::string_view menu_button, menu_handler;
 };
 constexpr std::array<PageRow, 2> pages = {{
-    {"m_js1", 619, 1, "btn_nextjigsaw1", "kenextjigsaw1", "m_js2", "", "", "", "btn_kembalimenujigsaw1",
-     "kekembalimenujigsaw1"},
-    {"m_js2", 625, 7, "btn_nextjigsaw2", "kenextjigsaw2", "m_js3", "btn_backjigsaw2", "kebackjigsaw2", "m_js1",
-     "btn_kembalimenujigsaw2", "kekembalimenujigsaw2"},
+    {1, 619, 1, "btn_nextjigsaw1", "kenextjigsaw1", 2, "", "", 0, "btn_kembalimenujigsaw1", "kekembalimenujigsaw1"},
+    {2, 625, 7, "btn_nextjigsaw2", "kenextjigsaw2", 3, "btn_backjigsaw2", "kebackjigsaw2", 1, "btn_kembalimenujigsaw2",
+     "kekembalimenujigsaw2"},
 }};
 
 // The page past the last one: more puzzles to come, and the finished ones shown.
-constexpr std::string_view more_label = "m_js3";
+constexpr int more_page = 3;
 constexpr std::string_view more_back = "btn_backjigsaw3";
 
 const PuzzleRow& row_of(int n) { return puzzles.at(static_cast<std::size_t>(n - 1)); }
@@ -88,33 +89,35 @@ JigsawMode::~JigsawMode() = default;
 void JigsawMode::bind(Scene& scene) {
     for (int page = 1; page <= 2; ++page)
         scene.on_position(pages[static_cast<std::size_t>(page - 1)].position, [this, page] { setup_page(page); });
-    scene.on_position(scene.label_position(std::string(more_label)), [this] { setup_more_page(); });
+    scene.on_position(scene.label_position(screens::jigsaw_page(more_page)), [this] { setup_more_page(); });
     for (int n = 1; n <= 12; ++n) scene.on_position(row_of(n).position, [this, n] { setup_puzzle(n); });
 }
 
 void JigsawMode::check_assets() const {
     AssetLibrary& assets = m_game.assets();
     for (const PageRow& page : pages) {
-        assets.require_label_at(std::string(page.label), page.position);
+        std::string label = screens::jigsaw_page(page.page);
+        assets.require_label_at(label, page.position);
         std::vector<std::string> names = {std::string(page.next_button), std::string(page.menu_button)};
         if (!page.back_button.empty()) names.emplace_back(page.back_button);
         for (int n = page.first; n < page.first + 6; ++n) names.push_back(numbered("btnjigsaw", n));
-        assets.require_instances(std::string(page.label), names);
+        assets.require_instances(label, names);
     }
-    if (!assets.layout().labels.count(std::string(more_label)))
-        throw AssetError("assets/scene.json: /labels: no screen '" + std::string(more_label) + "'");
+    std::string more_label = screens::jigsaw_page(more_page);
+    if (!assets.layout().labels.count(more_label))
+        throw AssetError("assets/scene.json: /labels: no screen '" + more_label + "'");
     std::vector<std::string> more = {std::string(more_back)};
     for (int n = 1; n <= 12; ++n) more.push_back(numbered("jigsaw_selesai_", n));
-    assets.require_instances(std::string(more_label), more);
+    assets.require_instances(more_label, more);
     for (int n = 1; n <= 12; ++n) {
         std::vector<std::string> names = {numbered("btn_play_", n), numbered("btn_kembalipuzzle1_", n),
                                           numbered("btn_nextplay1_", n), numbered("efek_menangjs", n),
                                           numbered("txtp_", n)};
         const PuzzleRow& row = row_of(n);
-        assets.require_label_at(numbered("js", n), row.position);
+        assets.require_label_at(screens::jigsaw(n), row.position);
         if (!row.back_slot.empty()) names.emplace_back(row.back_slot);
         if (!row.next_slot.empty()) names.emplace_back(row.next_slot);
-        assets.require_instances(numbered("js", n), names);
+        assets.require_instances(screens::jigsaw(n), names);
         if (!assets.has_symbol(picture_of(n))) throw AssetError("assets: no symbol '" + picture_of(n) + "'");
     }
     if (!assets.has_symbol(shapes_symbol)) throw AssetError(std::string("assets: no symbol '") + shapes_symbol + "'");
@@ -138,16 +141,16 @@ void JigsawMode::setup_page(int number) {
     m_game.arm_way_out(std::string(page.menu_button), Input::click, std::string(page.menu_handler), [this] {
         m_game.hide_banner();
         m_game.stop_all_sounds();
-        m_game.show_screen("menu");
+        m_game.go_to_menu();
     });
     m_game.arm_way_out(std::string(page.next_button), Input::click, std::string(page.next_handler),
-               [this, to = std::string(page.next_to)] { m_game.show_screen(to); });
+               [this, to = screens::jigsaw_page(page.next_page)] { m_game.show_screen(to); });
     if (!page.back_button.empty())
         m_game.arm_way_out(std::string(page.back_button), Input::click, std::string(page.back_handler),
-                   [this, to = std::string(page.back_to)] { m_game.show_screen(to); });
+                   [this, to = screens::jigsaw_page(page.back_page)] { m_game.show_screen(to); });
     for (int n = page.first; n < page.first + 6; ++n)
         m_game.arm_way_out(numbered("btnjigsaw", n), Input::click, numbered("kebtnjigsaw", n),
-                   [this, n] { m_game.show_screen(numbered("js", n)); });
+                   [this, n] { m_game.show_screen(screens::jigsaw(n)); });
     request_boards(page.first, page.first + 5);
 }
 
@@ -166,7 +169,8 @@ void JigsawMode::setup_more_page() {
             done->alpha = 0.45f;
     }
     if (auto* back = m_game.placed(std::string(more_back))) stage.pop_in(back, 1, 3);
-    m_game.arm_way_out(std::string(more_back), Input::click, "kebackjigsaw3", [this] { m_game.show_screen("m_js2"); });
+    m_game.arm_way_out(std::string(more_back), Input::click, "kebackjigsaw3",
+                       [this] { m_game.show_screen(screens::jigsaw_page(more_page - 1)); });
 }
 
 void JigsawMode::request_boards(int first, int last) {
@@ -406,7 +410,7 @@ void JigsawMode::back_to_page(int n) {
     const PuzzleRow& row = row_of(n);
     if (!row.back_slot.empty()) m_game.ask_interstitial(row.back_slot);
     leave(n);
-    m_game.show_screen(std::string(row.page));
+    m_game.show_screen(screens::jigsaw_page(row.page));
 }
 
 void JigsawMode::next_puzzle(int n) {
@@ -416,16 +420,16 @@ void JigsawMode::next_puzzle(int n) {
     for (const std::string& name : {numbered("efek_menangjs", n), numbered("btn_nextplay1_", n)})
         if (auto* object = m_game.placed(name); object && object->parent() == &root) root.remove_child(object);
     leave(n);
-    m_game.show_screen(numbered("js", n % 12 + 1));
+    m_game.show_screen(screens::jigsaw(n % 12 + 1));
 }
 
 void JigsawMode::state(const std::string& label, nlohmann::json& out) const {
     for (const PageRow& page : pages)
-        if (label == page.label)
+        if (label == screens::jigsaw_page(page.page))
             for (int n = page.first; n < page.first + 6; ++n) out["completed"].push_back(m_game.progress().value(n) == 1);
-    if (label.size() < 3 || label.rfind("js", 0) != 0) return;
-    int n = std::stoi(label.substr(2));
-    if (n < 1 || n > 12) return;
+    int n = 1;
+    while (n <= 12 && label != screens::jigsaw(n)) ++n;
+    if (n > 12) return;
     const Puzzle& p = puzzle(n);
     out["puzzle"] = n;
     out["pointer_held"] = p.pointer_held;

@@ -33,29 +33,30 @@ void PopitMode::check_assets() const {
     AssetLibrary& assets = m_game.assets();
     for (int n = 1; n <= board_count; ++n) {
         // A board's label may lead into an entry sequence before its set-up position.
-        assets.require_label_up_to(screen(n), board(n).setup_position);
+        assets.require_label_up_to(screens::board(n), board(n).setup_position);
         std::vector<std::string> names{back_control(n)};
         each_bubble(n, [&](const std::string& name) { names.push_back(name); });
         for (std::string_view slot : {board(n).refill, board(n).back})
             if (!slot.empty()) names.emplace_back(slot);
-        assets.require_instances(screen(n), names);
+        assets.require_instances(screens::board(n), names);
     }
     for (std::string_view picture : BoardSparkle::pictures)
         if (!assets.is_picture(std::string(picture)))
             throw AssetError("assets/art/" + std::string(picture) + ".svg: missing");
     for (const PageRow& page : pages) {
-        assets.require_label_at(std::string(page.label), page.position);
+        std::string label = screens::board_page(page.page);
+        assets.require_label_at(label, page.position);
         std::vector<std::string> names;
         for (int n = page.first_board; n <= page.last_board; ++n) names.push_back(board_button(n));
         for (std::string_view control : {page.next_control, page.back_control, page.home_control})
             if (!control.empty()) names.emplace_back(control);
-        assets.require_instances(std::string(page.label), names);
+        assets.require_instances(label, names);
     }
 }
 
 void PopitMode::state(const std::string& label, nlohmann::json& out) const {
     for (int n = 1; n <= board_count; ++n)
-        if (label == screen(n)) {
+        if (label == screens::board(n)) {
             out["board"] = n;
             out["pressed_count"] = pressed_count(n);
         }
@@ -90,7 +91,7 @@ void PopitMode::count_press(int n) {
     // Equality, not "at least": only the press that completes the board refills it.
     if (count != board(n).total) return;
     if (!board(n).refill.empty()) m_game.ask_interstitial(board(n).refill);
-    m_game.play_screen(screen(n));
+    m_game.play_screen(screens::board(n));
     // Over the refilled board, after it: the refill and its ad wait for nothing.
     sparkle_over(n);
 }
@@ -125,7 +126,7 @@ void PopitMode::back_to_page(int n) {
     m_game.play(SoundCue::pop);
     if (!row.back_asks_before_cue) ask();
     remove_sparkle();  // built on the board, it goes with it
-    m_game.show_screen(std::string(row.page));
+    m_game.show_screen(screens::board_page(row.page));
 }
 
 void PopitMode::setup_page(const PageRow& page) {
@@ -140,15 +141,15 @@ void PopitMode::setup_page(const PageRow& page) {
     // Armed as the pop-ins start: a button answers while it is still growing.
     for (int n = page.first_board; n <= page.last_board; ++n)
         m_game.arm_way_out(board_button(n), Input::touch_begin, board_handler(n),
-                           [this, n] { m_game.play_screen(screen(n)); });
-    auto go = [this](std::string_view target) { return [this, label = std::string(target)] { m_game.play_screen(label); }; };
+                           [this, n] { m_game.play_screen(screens::board(n)); });
+    auto go = [this](int target) { return [this, label = screens::board_page(target)] { m_game.play_screen(label); }; };
     if (!page.back_control.empty())
         m_game.arm_way_out(std::string(page.back_control), Input::touch_begin, std::string(page.back_handler),
-                           go(page.back_target));
-    m_game.arm_way_out(next, Input::touch_begin, std::string(page.next_handler), go(page.next_target));
+                           go(page.back_page));
+    m_game.arm_way_out(next, Input::touch_begin, std::string(page.next_handler), go(page.next_page));
     m_game.arm_way_out(std::string(page.home_control), Input::touch_begin, std::string(page.home_handler), [this] {
         m_game.hide_banner();
-        m_game.play_screen("menu");
+        m_game.go_to_menu(ScreenChange::play);
     });
 }
 

@@ -38,7 +38,7 @@ bool covers(Stage& stage, DisplayObject* piece, double x, double y) {
 // The level whose screen is shown, 0 off the slot puzzle.
 int level_on(const std::string& label) {
     for (int n = 1; n <= slot_level_count; ++n)
-        if (slot_level(n).screen == label) return n;
+        if (screens::slot_level(n) == label) return n;
     return 0;
 }
 
@@ -56,14 +56,15 @@ void PuzzleMode::bind(Scene& scene) {
 void PuzzleMode::check_assets() const {
     for (int n = 1; n <= slot_level_count; ++n) {
         const SlotLevel& row = slot_level(n);
-        m_game.assets().require_label_at(std::string(row.screen), row.position);
+        std::string label = screens::slot_level(n);
+        m_game.assets().require_label_at(label, row.position);
         std::vector<std::string> names = {celebration_name, menu_button(n), next_button(n)};
         for (int k = 1; k <= row.pieces; ++k) {
             names.push_back(piece_name(k));
             names.push_back(place_name(k));
         }
         if (!row.slot.empty()) names.emplace_back(row.slot);
-        m_game.assets().require_instances(std::string(row.screen), names);
+        m_game.assets().require_instances(label, names);
     }
 }
 
@@ -188,14 +189,14 @@ void PuzzleMode::ask_slot(int n) {
 
 void PuzzleMode::next_level(int n) {
     ask_slot(n);
-    m_game.show_screen(std::string(slot_level(n).next));
+    m_game.show_screen(screens::slot_level(slot_level(n).next));
 }
 
 void PuzzleMode::back_to_menu(int n) {
     m_game.hide_banner();
     ask_slot(n);
     m_game.stop_all_sounds();
-    m_game.show_screen("menu");
+    m_game.go_to_menu();
 }
 
 void PuzzleMode::state(const std::string& label, nlohmann::json& out) const {

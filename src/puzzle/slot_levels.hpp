@@ -1,6 +1,6 @@
 #pragma once
 // The eighteen slot puzzle levels, one row each; N counts from 1 as the
-// screen labels do. Pieces, places and their pictures are layout.
+// screen labels do (screens::slot_level). Pieces, places and their pictures are layout.
 
 #include <algorithm>
 #include <array>
@@ -20,13 +20,12 @@ struct SnapSize {
 };
 
 struct SlotLevel {
-    std::string_view screen;
     int position;  // where its set-up runs, and its label
     int pieces;
     PieceOrder order;
     std::array<std::optional<SnapSize>, 4> snap;  // by piece, pc1 first; none keeps its own size
     std::string_view slot;                        // interstitial asked on next and back; empty for none
-    std::string_view next;
+    int next;                                     // the level next leads to
 };
 
 constexpr int slot_level_count = 18;
@@ -38,24 +37,24 @@ constexpr SnapSize wider{209.55, 149.55};
 constexpr std::optional<SnapSize> keep{};
 
 constexpr std::array<SlotLevel, slot_level_count> slot_levels = {{
-    {"cp1", 531, 2, PieceOrder::random, {wide}, "", "cp2"},
-    {"cp2", 536, 2, PieceOrder::random, {wide, wider}, "", "cp3"},
-    {"cp3", 541, 4, PieceOrder::sequential, {keep, keep, keep, wider}, "mc_intersitial11", "cp4"},
-    {"cp4", 546, 4, PieceOrder::sequential, {keep, keep, keep, wider}, "", "cp5"},
-    {"cp5", 551, 4, PieceOrder::sequential, {}, "", "cp6"},
-    {"cp6", 555, 4, PieceOrder::sequential, {}, "", "cp7"},
-    {"cp7", 560, 4, PieceOrder::sequential, {}, "mc_intersitial12", "cp8"},
-    {"cp8", 565, 4, PieceOrder::sequential, {}, "", "cp9"},
-    {"cp9", 570, 4, PieceOrder::sequential, {}, "", "cp10"},
-    {"cp10", 575, 4, PieceOrder::sequential, {}, "mc_intersitial13", "cp11"},
-    {"cp11", 580, 4, PieceOrder::sequential, {}, "", "cp12"},
-    {"cp12", 585, 4, PieceOrder::sequential, {}, "", "cp13"},
-    {"cp13", 590, 4, PieceOrder::sequential, {}, "", "cp14"},
-    {"cp14", 594, 4, PieceOrder::sequential, {}, "mc_intersitial14", "cp15"},
-    {"cp15", 599, 4, PieceOrder::sequential, {}, "", "cp16"},
-    {"cp16", 604, 4, PieceOrder::sequential, {}, "", "cp17"},
-    {"cp17", 609, 4, PieceOrder::sequential, {}, "mc_intersitial15", "cp18"},
-    {"cp18", 614, 4, PieceOrder::sequential, {}, "", "cp4"},  // play goes on from level 4, not level 1
+    {531, 2, PieceOrder::random, {wide}, "", 2},
+    {536, 2, PieceOrder::random, {wide, wider}, "", 3},
+    {541, 4, PieceOrder::sequential, {keep, keep, keep, wider}, "mc_intersitial11", 4},
+    {546, 4, PieceOrder::sequential, {keep, keep, keep, wider}, "", 5},
+    {551, 4, PieceOrder::sequential, {}, "", 6},
+    {555, 4, PieceOrder::sequential, {}, "", 7},
+    {560, 4, PieceOrder::sequential, {}, "mc_intersitial12", 8},
+    {565, 4, PieceOrder::sequential, {}, "", 9},
+    {570, 4, PieceOrder::sequential, {}, "", 10},
+    {575, 4, PieceOrder::sequential, {}, "mc_intersitial13", 11},
+    {580, 4, PieceOrder::sequential, {}, "", 12},
+    {585, 4, PieceOrder::sequential, {}, "", 13},
+    {590, 4, PieceOrder::sequential, {}, "", 14},
+    {594, 4, PieceOrder::sequential, {}, "mc_intersitial14", 15},
+    {599, 4, PieceOrder::sequential, {}, "", 16},
+    {604, 4, PieceOrder::sequential, {}, "", 17},
+    {609, 4, PieceOrder::sequential, {}, "mc_intersitial15", 18},
+    {614, 4, PieceOrder::sequential, {}, "", 4},  // play goes on from level 4, not level 1
 }};
 
 // A random-order level has two pieces, a sequential one four.

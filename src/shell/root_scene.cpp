@@ -21,7 +21,7 @@ struct ShellScreen {
     std::string_view label;
     int position;
 };
-constexpr ShellScreen title_screen{"awal", 69}, menu_screen{"menu", 75}, exit_screen{"iklannya", 700};
+constexpr ShellScreen title_screen{screens::title, 69}, menu_screen{screens::menu, 75}, exit_screen{screens::exit, 700};
 
 }  // namespace
 
@@ -67,11 +67,12 @@ void RootScene::check_assets() const {
         m_assets.require_label_at(std::string(screen.label), screen.position);
     std::vector<std::string> fields;
     for (int n = 1; n <= ProgressStore::slot_count; ++n) fields.push_back(numbered("txtp_", n));
-    m_assets.require_instances("awal", fields);
-    m_assets.require_instances("awal", {"btn_playmain", "btn_keluar1"});
-    m_assets.require_instances("menu", {"btn_mulaipop", "btn_mulaipuzzle", "btn_mulaijigsaw", "btn_kembalimenudepan"});
-    m_assets.require_instances("iklannya", {"btn_exitsekali", "btn_kembalimain", "promosi1", "promosi2"});
-    m_assets.require_instances("iklannya", ParentalGate::instances());
+    std::string title(screens::title), menu(screens::menu), exit(screens::exit);
+    m_assets.require_instances(title, fields);
+    m_assets.require_instances(title, {"btn_playmain", "btn_keluar1"});
+    m_assets.require_instances(menu, {"btn_mulaipop", "btn_mulaipuzzle", "btn_mulaijigsaw", "btn_kembalimenudepan"});
+    m_assets.require_instances(exit, {"btn_exitsekali", "btn_kembalimain", "promosi1", "promosi2"});
+    m_assets.require_instances(exit, ParentalGate::instances());
     for (const auto& mode : m_modes) mode->check_assets();
 }
 
@@ -140,9 +141,9 @@ void RootScene::setup_title() {
     if (auto* play = placed("btn_playmain")) m_stage.pop_in(play, 1, 3);
     arm_way_out("btn_keluar1", Input::click, "kekeluar1", [this] {
         m_ads.hide_banner();
-        show_screen("iklannya");
+        show_screen(std::string(screens::exit));
     });
-    arm_way_out("btn_playmain", Input::click, "kebtn_playmain", [this] { show_screen("menu"); });
+    arm_way_out("btn_playmain", Input::click, "kebtn_playmain", [this] { go_to_menu(); });
     m_ads.banner_unit_id = m_ads.settings().banner_unit;
     m_ads.create_banner();
 }
@@ -153,24 +154,25 @@ void RootScene::setup_menu() {
         if (auto* control = placed(name)) m_stage.pop_in(control, 1, 3);
     arm_way_out("btn_mulaipop", Input::touch_begin, "kemulaipop", [this] {
         m_ads.show_banner();
-        show_screen("menupop");
+        show_screen(screens::board_page(1));
     });
     arm_way_out("btn_mulaipuzzle", Input::touch_begin, "kemulaipuzzle", [this] {
         m_ads.hide_banner();
-        show_screen("cp1");
+        show_screen(screens::slot_level(1));
     });
     arm_way_out("btn_mulaijigsaw", Input::touch_begin, "kemulaijigsaw", [this] {
         m_ads.show_banner();
-        show_screen("m_js1");
+        show_screen(screens::jigsaw_page(1));
     });
-    arm_way_out("btn_kembalimenudepan", Input::touch_begin, "kembalimenudepan1", [this] { play_screen("awal"); });
+    arm_way_out("btn_kembalimenudepan", Input::touch_begin, "kembalimenudepan1",
+                [this] { go_to_title(ScreenChange::play); });
 }
 
 void RootScene::setup_exit_screen() {
     arm_way_out("btn_exitsekali", Input::click, "exitsekali", [this] { m_platform.quit(); });
     arm_way_out("btn_kembalimain", Input::click, "kembalimain", [this] {
         stop_all_sounds();
-        show_screen("awal");
+        go_to_title();
     });
     m_scene->stop();
     m_gate->setup();

@@ -37,7 +37,7 @@ struct BusyScreen {
                 auto* bubble = group->add_child(std::make_unique<Picture>(art));
                 bubble->x = 20 + 36 * (i % 5) + 8 * board;
                 bubble->y = 40 + 36 * (i / 5);
-                bubble->arm(Input::touch_begin, "kepop", [this](const Event&) { ++touches; });
+                bubble->arm(Input::touch_begin, "pop", [this](const Event&) { ++touches; });
             }
         }
         // A few pop-ins running, as on a screen just entered.

@@ -94,10 +94,10 @@ TEST(WinEffect, rests_idle_on_frame_1_until_the_stop_jump_to_frame_2) {
         EXPECT_FALSE(e.playing()) << "the stop-jump keeps it on frame 2";
         EXPECT_EQ(e.gravity, row.gravity);
         EXPECT_EQ(e.spawn_chance, 0.04);
-        for (auto key : row.tick_handler) EXPECT_TRUE(e.armed(Input::frame, std::string(key)));
-        EXPECT_TRUE(e.armed(Input::press, std::string(row.press_handler)));
-        EXPECT_TRUE(e.armed(Input::release, std::string(row.release_handler)));
-        EXPECT_TRUE(e.armed(Input::move, std::string(row.move_handler)));
+        for (const char* key : {"step_sprites", "step_sprites_2"}) EXPECT_TRUE(e.armed(Input::frame, key));
+        EXPECT_TRUE(e.armed(Input::press, "place_probe"));
+        EXPECT_TRUE(e.armed(Input::release, "rearm_probe"));
+        EXPECT_TRUE(e.armed(Input::move, "park_probe"));
         EXPECT_EQ(stand.game.app().stage().hit(400, 240)->parent(), &e) << "a running effect hears a finger anywhere";
         stand.game.wait(300);
         EXPECT_GT(stand.live(), 0u);
@@ -236,7 +236,7 @@ TEST(WinEffect, a_held_finger_bursts_what_reaches_it_with_splash_and_cue) {
         stand.pointer(PointerKind::down, px, py);
         EXPECT_EQ(stand.part(probe_part)->x, px - 20);
         EXPECT_EQ(stand.part(probe_part)->y, py - 30);
-        EXPECT_FALSE(stand.effect->armed(Input::press, std::string(row.press_handler))) << "presses wait for a release";
+        EXPECT_FALSE(stand.effect->armed(Input::press, "place_probe")) << "presses wait for a release";
         std::size_t live = stand.live();
         for (int t = 0; t < 10 && stand.cues().empty(); ++t) stand.game.wait(1);
         ASSERT_EQ(stand.cues(), std::vector<std::string>{cue_asset(row)});

@@ -134,10 +134,10 @@ TEST(Input, arming_twice_keeps_one_and_a_handler_may_disarm_itself) {
     int calls = 0;
     auto once = [&](const Event&) {
         ++calls;
-        dot->disarm(Input::touch_begin, "kepop");
+        dot->disarm(Input::touch_begin, "pop");
     };
-    dot->arm(Input::touch_begin, "kepop", once);
-    dot->arm(Input::touch_begin, "kepop", once);
+    dot->arm(Input::touch_begin, "pop", once);
+    dot->arm(Input::touch_begin, "pop", once);
     EXPECT_EQ(dot->armed_inputs().size(), 1u);
     tap(stage, 50, 50);
     tap(stage, 50, 50);

@@ -1,7 +1,14 @@
 #include "effects/win_effects.hpp"
 
-
 namespace popjoy {
+
+namespace {
+
+// Handler keys of a running effect; the root's two carry the effect's id.
+constexpr std::array<std::string_view, 2> step_keys = {"step_sprites", "step_sprites_2"};  // by kind
+constexpr std::string_view probe_key = "place_probe", rearm_key = "rearm_probe", park_key = "park_probe";
+
+}  // namespace
 
 // How the probe answers the pointer (primary finger):
 // press on the effect                -> probe at the pointer; presses ignored until a release
@@ -32,11 +39,11 @@ void WinEffect::run() {
     spawn_chance = m_row.spawn_chance;
     // The first list runs first in every tick.
     for (int kind = 0; kind < 2; ++kind)
-        arm(Input::frame, std::string(m_row.tick_handler[static_cast<std::size_t>(kind)]),
+        arm(Input::frame, std::string(step_keys[static_cast<std::size_t>(kind)]),
             [this, kind](const Event& e) { step_sprites(kind, e); });
-    arm(Input::press, std::string(m_row.press_handler), [this](const Event& e) { place_probe(e); });
-    arm(Input::release, std::string(m_row.release_handler), [this](const Event&) { rearm(); });
-    arm(Input::move, std::string(m_row.move_handler), [this](const Event&) { park(); });
+    arm(Input::press, std::string(probe_key), [this](const Event& e) { place_probe(e); });
+    arm(Input::release, std::string(rearm_key), [this](const Event&) { rearm(); });
+    arm(Input::move, std::string(park_key), [this](const Event&) { park(); });
     // The touch area is hit but never drawn: the effect hears a finger anywhere on it
     // without blending a screen-sized layer every frame.
     if (DisplayObject* area = part(touch_area_part)) {
@@ -49,8 +56,8 @@ void WinEffect::run() {
         Handle<WinEffect> self = s->handle(this);
         Container& top = s->root();
         std::string suffix = "_" + std::to_string(id());
-        std::string release = std::string(m_row.release_handler) + suffix;
-        std::string move = std::string(m_row.move_handler) + suffix;
+        std::string release = std::string(rearm_key) + suffix;
+        std::string move = std::string(park_key) + suffix;
         top.arm(Input::release, release, [self, &top, release](const Event&) {
             if (WinEffect* effect = self.get())
                 effect->rearm();
@@ -71,8 +78,8 @@ void WinEffect::drop_root_listeners() {
     Stage* s = stage();
     if (!s || !m_running) return;
     std::string suffix = "_" + std::to_string(id());
-    s->root().disarm(Input::release, std::string(m_row.release_handler) + suffix);
-    s->root().disarm(Input::move, std::string(m_row.move_handler) + suffix);
+    s->root().disarm(Input::release, std::string(rearm_key) + suffix);
+    s->root().disarm(Input::move, std::string(park_key) + suffix);
 }
 
 void WinEffect::detached() {
@@ -130,7 +137,7 @@ void WinEffect::place_probe(const Event& press) {
             probe->y = (press.stage_y - w.ty) / w.sy;
         }
     }
-    disarm(Input::press, std::string(m_row.press_handler));
+    disarm(Input::press, std::string(probe_key));
 }
 
 void WinEffect::park() {
@@ -139,7 +146,7 @@ void WinEffect::park() {
 
 void WinEffect::rearm() {
     park();
-    arm(Input::press, std::string(m_row.press_handler), [this](const Event& e) { place_probe(e); });
+    arm(Input::press, std::string(probe_key), [this](const Event& e) { place_probe(e); });
 }
 
 std::vector<DisplayObject*> WinEffect::sprites(int kind) const {

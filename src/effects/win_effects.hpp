@@ -25,14 +25,12 @@
 
 namespace popjoy {
 
-// One row per effect class: the names its layout and handlers go by, and its
-// constants; everything else is shared.
+// One row per effect class: the names its layout goes by, and its constants;
+// everything else is shared.
 struct WinEffectRow {
     std::string_view symbol;
     std::array<std::string_view, 2> sprite;         // picture of each kind
     std::array<std::string_view, 2> kind;           // a sprite's name, by kind
-    std::array<std::string_view, 2> tick_handler;   // frame tick handler of each kind's list
-    std::string_view press_handler, release_handler, move_handler;
     std::string_view boundary;                      // the clip whose box ends a sprite's way
     double gravity;                                 // distance per tick
     double direction;                               // +1 falls, -1 rises
@@ -43,14 +41,11 @@ struct WinEffectRow {
 
 // clang-format off
 constexpr std::array<WinEffectRow, 2> win_effects = {{
-    // symbol, sprites, their names, tick handlers,
-    // press, release, move handlers, boundary,
+    // symbol, sprites, their names, boundary,
     // gravity, direction, spawn chance, spawn y, spawn x, spawn x span, cue
-    {"efekmenang1", {"fx_kertas", "fx_kertas_2"}, {"kertas", "kertas_2"}, {"jalankertas", "jalankertas_2"},
-     "kehancurkertas", "kehancurkertasatas", "kehancurkertasgerak", "bataskertas",
+    {"efekmenang1", {"fx_kertas", "fx_kertas_2"}, {"kertas", "kertas_2"}, "bataskertas",
      5, +1, 0.04, -100, 100, 820, SoundCue::balloon},
-    {"efekmenang2", {"fx_balon", "fx_balon_2"}, {"balon", "balon_2"}, {"jalanbalon", "jalanbalon_2"},
-     "kehancurbalon", "kehancurbalonatas", "kehancurbalongerak", "batasbalon",
+    {"efekmenang2", {"fx_balon", "fx_balon_2"}, {"balon", "balon_2"}, "batasbalon",
      3, -1, 0.04, 600, 100, 820, SoundCue::balloon_burst},
 }};
 // clang-format on

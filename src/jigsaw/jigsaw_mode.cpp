@@ -60,16 +60,15 @@ struct PageRow {
     int page;      // its number: its label is screens::jigsaw_page(page)
     int position;  // where its set-up runs, and its label
     int first;     // its six puzzles from here
-    std::string_view next_button, next_handler;
+    std::string_view next_button;
     int next_page;
-    std::string_view back_button, back_handler;  // "" for none
-    int back_page;                               // 0 for none
-    std::string_view menu_button, menu_handler;
+    std::string_view back_button;  // "" for none
+    int back_page;                 // 0 for none
+    std::string_view menu_button;
 };
 constexpr std::array<PageRow, 2> pages = {{
-    {1, 619, 1, "btn_nextjigsaw1", "kenextjigsaw1", 2, "", "", 0, "btn_kembalimenujigsaw1", "kekembalimenujigsaw1"},
-    {2, 625, 7, "btn_nextjigsaw2", "kenextjigsaw2", 3, "btn_backjigsaw2", "kebackjigsaw2", 1, "btn_kembalimenujigsaw2",
-     "kekembalimenujigsaw2"},
+    {1, 619, 1, "btn_nextjigsaw1", 2, "", 0, "btn_kembalimenujigsaw1"},
+    {2, 625, 7, "btn_nextjigsaw2", 3, "btn_backjigsaw2", 1, "btn_kembalimenujigsaw2"},
 }};
 
 // The page past the last one: more puzzles to come, and the finished ones shown.
@@ -77,6 +76,10 @@ constexpr int more_page = 3;
 constexpr std::string_view more_back = "btn_backjigsaw3";
 
 const PuzzleRow& row_of(int n) { return puzzles.at(static_cast<std::size_t>(n - 1)); }
+
+// The root's press and release handlers of jigsaw N: they hold the pointer flag.
+std::string press_key(int n) { return numbered("jigsaw_press_", n); }
+std::string release_key(int n) { return numbered("jigsaw_release_", n); }
 
 }  // namespace
 
@@ -138,18 +141,18 @@ void JigsawMode::setup_page(int number) {
     for (int n = page.first; n < page.first + 6; ++n)
         if (m_game.progress().value(n) == 1)
             if (auto* button = m_game.placed<Clip>(numbered("btnjigsaw", n))) button->goto_and_stop(2);
-    m_game.arm_way_out(std::string(page.menu_button), Input::click, std::string(page.menu_handler), [this] {
+    m_game.arm_way_out(std::string(page.menu_button), Input::click, "to_menu", [this] {
         m_game.hide_banner();
         m_game.stop_all_sounds();
         m_game.go_to_menu();
     });
-    m_game.arm_way_out(std::string(page.next_button), Input::click, std::string(page.next_handler),
+    m_game.arm_way_out(std::string(page.next_button), Input::click, "next_page",
                [this, to = screens::jigsaw_page(page.next_page)] { m_game.show_screen(to); });
     if (!page.back_button.empty())
-        m_game.arm_way_out(std::string(page.back_button), Input::click, std::string(page.back_handler),
+        m_game.arm_way_out(std::string(page.back_button), Input::click, "previous_page",
                    [this, to = screens::jigsaw_page(page.back_page)] { m_game.show_screen(to); });
     for (int n = page.first; n < page.first + 6; ++n)
-        m_game.arm_way_out(numbered("btnjigsaw", n), Input::click, numbered("kebtnjigsaw", n),
+        m_game.arm_way_out(numbered("btnjigsaw", n), Input::click, "to_jigsaw",
                    [this, n] { m_game.show_screen(screens::jigsaw(n)); });
     request_boards(page.first, page.first + 5);
 }
@@ -169,7 +172,7 @@ void JigsawMode::setup_more_page() {
             done->alpha = 0.45f;
     }
     if (auto* back = m_game.placed(std::string(more_back))) stage.pop_in(back, 1, 3);
-    m_game.arm_way_out(std::string(more_back), Input::click, "kebackjigsaw3",
+    m_game.arm_way_out(std::string(more_back), Input::click, "previous_page",
                        [this] { m_game.show_screen(screens::jigsaw_page(more_page - 1)); });
 }
 
@@ -243,7 +246,7 @@ void JigsawMode::build_board(int n, double x, double y) {
             piece->held = false;
             piece->snapped = false;
             Handle<Piece> handle = stage.handle(piece);
-            piece->arm(Input::frame, numbered("drag_puzzle_", n), [this, n, handle](const Event&) {
+            piece->arm(Input::frame, "track_piece", [this, n, handle](const Event&) {
                 if (Piece* live = handle.get()) track_piece(n, *live);
             });
             p.pieces.push_back(handle);
@@ -262,8 +265,8 @@ void JigsawMode::leave(int n) {
     remove_board(n);
     // The root's press and release flags belong to the puzzle's screen: they go with it.
     Container& root = m_game.stage().root();
-    root.disarm(Input::press, numbered("tekan_mouse_", n));
-    root.disarm(Input::release, numbered("lepas_mouse_", n));
+    root.disarm(Input::press, press_key(n));
+    root.disarm(Input::release, release_key(n));
 }
 
 // ---- play ----
@@ -283,8 +286,8 @@ void JigsawMode::setup_puzzle(int n) {
     if (auto* effect = m_game.placed(numbered("efek_menangjs", n))) effect->visible = false;
     p.bevel = piece_bevel();
     Container& root = stage.root();
-    root.arm(Input::press, numbered("tekan_mouse_", n), [this, n](const Event&) { at(n).pointer_held = true; });
-    root.arm(Input::release, numbered("lepas_mouse_", n), [this, n](const Event&) {
+    root.arm(Input::press, press_key(n), [this, n](const Event&) { at(n).pointer_held = true; });
+    root.arm(Input::release, release_key(n), [this, n](const Event&) {
         Puzzle& puzzle = at(n);
         puzzle.pointer_held = false;
         puzzle.piece_taken = false;
@@ -295,14 +298,14 @@ void JigsawMode::setup_puzzle(int n) {
     });
     build_board(n, board_x, board_y);
     request_boards(n % 12 + 1, n % 12 + 1);  // where next leads
-    m_game.arm_way_out(numbered("btn_kembalipuzzle1_", n), Input::click, numbered("kembalipuzzle1_", n),
+    m_game.arm_way_out(numbered("btn_kembalipuzzle1_", n), Input::click, "back_to_page",
                [this, n] { back_to_page(n); });
     if (auto* play = m_game.placed(numbered("btn_play_", n))) stage.pop_in(play, 0.7, 3);
-    m_game.arm(numbered("btn_play_", n), Input::click, numbered("keplay_", n), [this, n] {
+    m_game.arm(numbered("btn_play_", n), Input::click, "scatter", [this, n] {
         scatter(n);
         if (auto* play = m_game.placed(numbered("btn_play_", n))) play->visible = false;
     });
-    m_game.arm_way_out(numbered("btn_nextplay1_", n), Input::click, numbered("kenextplay1_", n),
+    m_game.arm_way_out(numbered("btn_nextplay1_", n), Input::click, "next_jigsaw",
                [this, n] { next_puzzle(n); });
 }
 

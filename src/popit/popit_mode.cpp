@@ -10,6 +10,9 @@ using namespace popit;
 
 namespace {
 
+// A raised bubble's handler; the press that pops it takes it off.
+constexpr const char* pop_key = "pop_bubble";
+
 // Every bubble of board N, row a first, columns ascending.
 template <class Visit>
 void each_bubble(int n, Visit visit) {
@@ -68,9 +71,9 @@ void PopitMode::setup_board(int n) {
     std::vector<std::string> sparkle(BoardSparkle::pictures.begin(), BoardSparkle::pictures.end());
     m_game.assets().prepare(sparkle, 1.8);
     m_pressed[static_cast<std::size_t>(n - 1)] = 0;
-    m_game.arm_way_out(back_control(n), Input::touch_begin, back_handler(n), [this, n] { back_to_page(n); });
+    m_game.arm_way_out(back_control(n), Input::touch_begin, "back_to_page", [this, n] { back_to_page(n); });
     each_bubble(n, [&](const std::string& name) {
-        m_game.arm(name, Input::touch_begin, bubble_handler(name), [this, n, name] { press_bubble(n, name); });
+        m_game.arm(name, Input::touch_begin, pop_key, [this, n, name] { press_bubble(n, name); });
     });
 }
 
@@ -80,7 +83,7 @@ void PopitMode::press_bubble(int n, const std::string& bubble) {
     if (auto* clip = m_game.placed<Clip>(bubble)) {
         clip->goto_and_play(3);
         // Pressed stays pressed: every later touch falls on a bubble with no handler.
-        clip->disarm(Input::touch_begin, bubble_handler(bubble));
+        clip->disarm(Input::touch_begin, pop_key);
     }
     count_press(n);
 }
@@ -140,14 +143,13 @@ void PopitMode::setup_page(const PageRow& page) {
         if (auto* control = m_game.placed(next)) stage.pop_in(control, 1, 3);
     // Armed as the pop-ins start: a button answers while it is still growing.
     for (int n = page.first_board; n <= page.last_board; ++n)
-        m_game.arm_way_out(board_button(n), Input::touch_begin, board_handler(n),
+        m_game.arm_way_out(board_button(n), Input::touch_begin, "to_board",
                            [this, n] { m_game.play_screen(screens::board(n)); });
     auto go = [this](int target) { return [this, label = screens::board_page(target)] { m_game.play_screen(label); }; };
     if (!page.back_control.empty())
-        m_game.arm_way_out(std::string(page.back_control), Input::touch_begin, std::string(page.back_handler),
-                           go(page.back_page));
-    m_game.arm_way_out(next, Input::touch_begin, std::string(page.next_handler), go(page.next_page));
-    m_game.arm_way_out(std::string(page.home_control), Input::touch_begin, std::string(page.home_handler), [this] {
+        m_game.arm_way_out(std::string(page.back_control), Input::touch_begin, "previous_page", go(page.back_page));
+    m_game.arm_way_out(next, Input::touch_begin, "next_page", go(page.next_page));
+    m_game.arm_way_out(std::string(page.home_control), Input::touch_begin, "to_menu", [this] {
         m_game.hide_banner();
         m_game.go_to_menu(ScreenChange::play);
     });

@@ -70,35 +70,28 @@ struct PageRow {
     int position;  // where its set-up runs, and its label
     int first_board, last_board;
     double button_scale;  // where the board buttons' pop-in ends
-    std::string_view next_control, next_handler;
+    std::string_view next_control;
     int next_page;
     bool next_pops_in;
-    std::string_view back_control, back_handler;  // empty on the first page
-    int back_page;                                // 0 on the first page
-    std::string_view home_control, home_handler;
+    std::string_view back_control;  // empty on the first page
+    int back_page;                  // 0 on the first page
+    std::string_view home_control;
 };
 
 constexpr std::array<PageRow, 4> pages = {{
-    {1, 83, 1, 6, 0.3, "btn_nextpopit1", "kenextpopit1", 2, true, "", "", 0, "btn_kembalimenupop1", "kembalimenupop1"},
-    {2, 89, 7, 10, 0.4, "btn_nextpopit2", "nextpopit2", 3, false, "btn_backpopit2", "backpopit2", 1,
-     "btn_kembalimenupop2", "kembalimenupop2"},
-    {3, 96, 11, 15, 0.3, "btn_nextpopit3", "nextpopit3", 4, false, "btn_backpopit3", "backpopit3", 2,
-     "btn_kembalimenupop3", "kembalimenupop3"},
+    {1, 83, 1, 6, 0.3, "btn_nextpopit1", 2, true, "", 0, "btn_kembalimenupop1"},
+    {2, 89, 7, 10, 0.4, "btn_nextpopit2", 3, false, "btn_backpopit2", 1, "btn_kembalimenupop2"},
+    {3, 96, 11, 15, 0.3, "btn_nextpopit3", 4, false, "btn_backpopit3", 2, "btn_kembalimenupop3"},
     // There is no fifth page: the last page's next control enters it again.
-    {4, 102, 16, 20, 0.3, "btn_nextpopit4", "nextpopit4", 4, false, "btn_backpopit4", "backpopit4", 3,
-     "btn_kembalimenupop4", "kembalimenupop4"},
+    {4, 102, 16, 20, 0.3, "btn_nextpopit4", 4, false, "btn_backpopit4", 3, "btn_kembalimenupop4"},
 }};
 
 // Names of a board's things as the layout spells them, board N counting from 1.
 inline std::string back_control(int n) { return "btn_menupi_" + std::to_string(n); }
-inline std::string back_handler(int n) { return "kemenupi_" + std::to_string(n); }
 inline std::string board_button(int n) { return "btn_kepop" + std::to_string(n); }
-inline std::string board_handler(int n) { return "kepop" + std::to_string(n); }
 // Column from 1, row from 0 ('a').
 inline std::string bubble(int n, int row, int column) {
     return "btn_pop" + std::to_string(column) + static_cast<char>('a' + row) + "_" + std::to_string(n);
 }
-// A bubble's handler key: btn_pop1a_1 -> kepop1a_1.
-inline std::string bubble_handler(const std::string& bubble) { return "ke" + bubble.substr(4); }
 
 }  // namespace popjoy::popit

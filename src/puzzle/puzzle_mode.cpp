@@ -11,16 +11,15 @@ namespace popjoy {
 namespace {
 
 // Names of a level's things as the layout spells them.
-// Level 1 leaves its number off the names of its piece handlers and start positions.
-std::string of_level(std::string name, int n) { return n == 1 ? name : name + "_" + std::to_string(n); }
 std::string suffixed(std::string_view stem, int n) { return std::string(stem) + "_" + std::to_string(n); }
 
 std::string piece_name(int k) { return numbered("pc", k); }
 std::string place_name(int k) { return numbered("tempatpc", k); }
 std::string menu_button(int n) { return suffixed("btn_menucp", n); }
 std::string next_button(int n) { return suffixed("btnnextcp", n); }
-std::string lift_handler(int k, int n) { return of_level(numbered("keangkatpc", k), n); }
-std::string drop_handler(int k, int n) { return of_level(numbered("kelepaspc", k), n); }
+// A loose piece's two handlers; placed, it loses both.
+constexpr const char* lift_key = "lift";
+constexpr const char* drop_key = "drop";
 constexpr const char* celebration_name = "efek_menang";
 
 // Whether the piece's drawn shape lies on the point or within `snap_reach` of it.
@@ -85,8 +84,8 @@ void PuzzleMode::setup(int n) {
     const SlotLevel& row = slot_level(n);
     LevelState& s = state_of(n);
     m_game.scene().stop();
-    m_game.arm_way_out(menu_button(n), Input::click, suffixed("kemenucp", n), [this, n] { back_to_menu(n); });
-    m_game.arm_way_out(next_button(n), Input::click, suffixed("kebtnnextcp", n), [this, n] { next_level(n); });
+    m_game.arm_way_out(menu_button(n), Input::click, "to_menu", [this, n] { back_to_menu(n); });
+    m_game.arm_way_out(next_button(n), Input::click, "next_level", [this, n] { next_level(n); });
     for (int k = 1; k <= row.pieces; ++k) piece(k)->visible = row.order == PieceOrder::sequential && k == 1;
     m_game.placed(celebration_name)->visible = false;
     m_game.placed(next_button(n))->visible = false;
@@ -97,13 +96,13 @@ void PuzzleMode::setup(int n) {
         DisplayObject* p = piece(k);
         s.start_x[static_cast<std::size_t>(k - 1)] = p->x;
         s.start_y[static_cast<std::size_t>(k - 1)] = p->y;
-        m_game.arm(piece_name(k), Input::press, lift_handler(k, n), [this, k] { lift_piece(k); });
-        m_game.arm(piece_name(k), Input::release, drop_handler(k, n), [this, n, k] { drop_piece(n, k); });
+        m_game.arm(piece_name(k), Input::press, lift_key, [this, k] { lift_piece(k); });
+        m_game.arm(piece_name(k), Input::release, drop_key, [this, n, k] { drop_piece(n, k); });
         if (row.order == PieceOrder::sequential && k == 1) m_game.stage().pop_in(p, 1, 2);
     }
     // A finger lifted anywhere else still drops the piece it drags (over a placed
     // piece, a button, or off the stage); otherwise the piece would stay stuck to it.
-    m_game.stage().root().arm(Input::release, "kelepaspuzzle", [this](const Event&) {
+    m_game.stage().root().arm(Input::release, "drop_dragged_piece", [this](const Event&) {
         int level = level_on(m_game.scene().label());
         DisplayObject* dragged = m_game.stage().dragged();
         if (!level || !dragged) return;
@@ -161,8 +160,8 @@ void PuzzleMode::drop_piece(int n, int k) {
         p->set_height(snap->height);
     }
     // Placed for good: it can never be lifted or dropped again.
-    p->disarm(Input::press, lift_handler(k, n));
-    p->disarm(Input::release, drop_handler(k, n));
+    p->disarm(Input::press, lift_key);
+    p->disarm(Input::release, drop_key);
     check_win(n);
 }
 

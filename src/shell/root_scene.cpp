@@ -123,7 +123,7 @@ void RootScene::ask_interstitial(std::string_view slot) {
 
 void RootScene::startup() {
     // Touch-point input is how the platform delivers touches: a touch-begin for every finger.
-    m_stage.listen_keys("onKeyDown", [this](KeyDown& event) { on_key_down(event); });
+    m_stage.listen_keys("back_key", [this](KeyDown& event) { on_key_down(event); });
     m_progress.create_missing();
 }
 
@@ -139,11 +139,11 @@ void RootScene::setup_title() {
     for (int n = 1; n <= ProgressStore::slot_count; ++n) m_progress.load(n);
     m_scene->stop();
     if (auto* play = placed("btn_playmain")) m_stage.pop_in(play, 1, 3);
-    arm_way_out("btn_keluar1", Input::click, "kekeluar1", [this] {
+    arm_way_out("btn_keluar1", Input::click, "to_exit_screen", [this] {
         m_ads.hide_banner();
         show_screen(std::string(screens::exit));
     });
-    arm_way_out("btn_playmain", Input::click, "kebtn_playmain", [this] { go_to_menu(); });
+    arm_way_out("btn_playmain", Input::click, "to_menu", [this] { go_to_menu(); });
     m_ads.banner_unit_id = m_ads.settings().banner_unit;
     m_ads.create_banner();
 }
@@ -152,25 +152,25 @@ void RootScene::setup_menu() {
     m_scene->stop();
     for (const char* name : {"btn_mulaipop", "btn_mulaipuzzle", "btn_mulaijigsaw"})
         if (auto* control = placed(name)) m_stage.pop_in(control, 1, 3);
-    arm_way_out("btn_mulaipop", Input::touch_begin, "kemulaipop", [this] {
+    arm_way_out("btn_mulaipop", Input::touch_begin, "to_board_pages", [this] {
         m_ads.show_banner();
         show_screen(screens::board_page(1));
     });
-    arm_way_out("btn_mulaipuzzle", Input::touch_begin, "kemulaipuzzle", [this] {
+    arm_way_out("btn_mulaipuzzle", Input::touch_begin, "to_slot_puzzle", [this] {
         m_ads.hide_banner();
         show_screen(screens::slot_level(1));
     });
-    arm_way_out("btn_mulaijigsaw", Input::touch_begin, "kemulaijigsaw", [this] {
+    arm_way_out("btn_mulaijigsaw", Input::touch_begin, "to_jigsaw_pages", [this] {
         m_ads.show_banner();
         show_screen(screens::jigsaw_page(1));
     });
-    arm_way_out("btn_kembalimenudepan", Input::touch_begin, "kembalimenudepan1",
+    arm_way_out("btn_kembalimenudepan", Input::touch_begin, "to_title",
                 [this] { go_to_title(ScreenChange::play); });
 }
 
 void RootScene::setup_exit_screen() {
-    arm_way_out("btn_exitsekali", Input::click, "exitsekali", [this] { m_platform.quit(); });
-    arm_way_out("btn_kembalimain", Input::click, "kembalimain", [this] {
+    arm_way_out("btn_exitsekali", Input::click, "quit", [this] { m_platform.quit(); });
+    arm_way_out("btn_kembalimain", Input::click, "to_title", [this] {
         stop_all_sounds();
         go_to_title();
     });
@@ -185,9 +185,9 @@ void RootScene::setup_exit_screen() {
             open();
     };
     store_link_1 = m_promos.url1;
-    arm("promosi1", Input::click, "keiklan1ads", [open_link, this] { open_link(&store_link_1); });
+    arm("promosi1", Input::click, "open_store_link", [open_link, this] { open_link(&store_link_1); });
     store_link_2 = m_promos.url2;
-    arm("promosi2", Input::click, "keiklan2ads", [open_link, this] { open_link(&store_link_2); });
+    arm("promosi2", Input::click, "open_store_link", [open_link, this] { open_link(&store_link_2); });
 }
 
 nlohmann::json RootScene::state() const {

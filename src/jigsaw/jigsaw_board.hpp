@@ -1,6 +1,6 @@
 #pragma once
 // A jigsaw board: the outline layer and nine shaped, bevelled pieces. The mask
-// and the bevel are baked into each piece's bitmap once per puzzle and density,
+// and the bevel are baked into each piece's bitmap once per picture and density,
 // on worker threads, so building a board at screen entry costs almost nothing.
 
 #include <array>

@@ -12,15 +12,15 @@ namespace {
 
 std::string picture_of(int n) { return numbered("gambar_mc2_", n); }
 
-// One row per puzzle; N counts from 1 as the screen labels do.
-struct PuzzleRow {
+// One row per jigsaw; N counts from 1 as the screen labels do.
+struct JigsawRow {
     int position;                // where its set-up runs, and its label
     std::string_view back_slot;  // interstitial asked by back, "" for none
     std::string_view next_slot;  // interstitial asked by next, "" for none
     int page;                    // the page back returns to
-    double flight_x0, flight_x8;  // the two pieces whose flight differs per puzzle
+    double flight_x0, flight_x8;  // the two pieces whose flight differs per jigsaw
 };
-constexpr std::array<PuzzleRow, 12> puzzles = {{
+constexpr std::array<JigsawRow, jigsaw_count> jigsaws = {{
     {630, "mc_intersitial", "", 1, -170, 390},
     {636, "", "", 1, -170, 390},
     {643, "mc_intersitial16", "mc_intersitial16", 1, -170, 390},
@@ -36,7 +36,7 @@ constexpr std::array<PuzzleRow, 12> puzzles = {{
 }};
 
 // Where each piece flies on play, board coordinates; every flight starts at 0.
-// Pieces 0 and 8 take their x from the puzzle's row.
+// Pieces 0 and 8 take their x from the jigsaw's row.
 struct FlightRow {
     double x, x_seconds, y, y_seconds;
 };
@@ -59,7 +59,7 @@ constexpr double snap_distance = 10;  // a drop nearer than this snaps home
 struct PageRow {
     int page;      // its number: its label is screens::jigsaw_page(page)
     int position;  // where its set-up runs, and its label
-    int first;     // its six puzzles from here
+    int first;     // its jigsaws from here
     std::string_view next_button;
     int next_page;
     std::string_view back_button;  // "" for none
@@ -71,11 +71,16 @@ constexpr std::array<PageRow, 2> pages = {{
     {2, 625, 7, "btn_nextjigsaw2", 3, "btn_backjigsaw2", 1, "btn_kembalimenujigsaw2"},
 }};
 
-// The page past the last one: more puzzles to come, and the finished ones shown.
-constexpr int more_page = 3;
+static_assert(pages.size() * jigsaws_per_page == jigsaw_count, "the pages list every jigsaw once");
+
+// The page past the last one: more jigsaws to come, and the finished ones shown.
+constexpr int more_page = static_cast<int>(pages.size()) + 1;
 constexpr std::string_view more_back = "btn_backjigsaw3";
 
-const PuzzleRow& row_of(int n) { return puzzles.at(static_cast<std::size_t>(n - 1)); }
+const JigsawRow& row_of(int n) { return jigsaws.at(static_cast<std::size_t>(n - 1)); }
+
+// The jigsaw after N; the last leads to the first.
+int after(int n) { return n % jigsaw_count + 1; }
 
 // The root's press and release handlers of jigsaw N: they hold the pointer flag.
 std::string press_key(int n) { return numbered("jigsaw_press_", n); }
@@ -90,10 +95,9 @@ JigsawMode::JigsawMode(ModeContext& game) : m_game(game), m_bakery(game.assets()
 JigsawMode::~JigsawMode() = default;
 
 void JigsawMode::bind(Scene& scene) {
-    for (int page = 1; page <= 2; ++page)
-        scene.on_position(pages[static_cast<std::size_t>(page - 1)].position, [this, page] { setup_page(page); });
+    for (const PageRow& page : pages) scene.on_position(page.position, [this, n = page.page] { setup_page(n); });
     scene.on_position(scene.label_position(screens::jigsaw_page(more_page)), [this] { setup_more_page(); });
-    for (int n = 1; n <= 12; ++n) scene.on_position(row_of(n).position, [this, n] { setup_puzzle(n); });
+    for (int n = 1; n <= jigsaw_count; ++n) scene.on_position(row_of(n).position, [this, n] { setup_jigsaw(n); });
 }
 
 void JigsawMode::check_assets() const {
@@ -103,20 +107,20 @@ void JigsawMode::check_assets() const {
         assets.require_label_at(label, page.position);
         std::vector<std::string> names = {std::string(page.next_button), std::string(page.menu_button)};
         if (!page.back_button.empty()) names.emplace_back(page.back_button);
-        for (int n = page.first; n < page.first + 6; ++n) names.push_back(numbered("btnjigsaw", n));
+        for (int n = page.first; n < page.first + jigsaws_per_page; ++n) names.push_back(numbered("btnjigsaw", n));
         assets.require_instances(label, names);
     }
     std::string more_label = screens::jigsaw_page(more_page);
     if (!assets.layout().labels.count(more_label))
         throw AssetError("assets/scene.json: /labels: no screen '" + more_label + "'");
     std::vector<std::string> more = {std::string(more_back)};
-    for (int n = 1; n <= 12; ++n) more.push_back(numbered("jigsaw_selesai_", n));
+    for (int n = 1; n <= jigsaw_count; ++n) more.push_back(numbered("jigsaw_selesai_", n));
     assets.require_instances(more_label, more);
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= jigsaw_count; ++n) {
         std::vector<std::string> names = {numbered("btn_play_", n), numbered("btn_kembalipuzzle1_", n),
                                           numbered("btn_nextplay1_", n), numbered("efek_menangjs", n),
                                           numbered("txtp_", n)};
-        const PuzzleRow& row = row_of(n);
+        const JigsawRow& row = row_of(n);
         assets.require_label_at(screens::jigsaw(n), row.position);
         if (!row.back_slot.empty()) names.emplace_back(row.back_slot);
         if (!row.next_slot.empty()) names.emplace_back(row.next_slot);
@@ -133,12 +137,12 @@ void JigsawMode::setup_page(int number) {
     Stage& stage = m_game.stage();
     m_game.scene().stop();
     m_game.play(SoundCue::balloon);
-    for (int n = page.first; n < page.first + 6; ++n)
+    for (int n = page.first; n < page.first + jigsaws_per_page; ++n)
         if (auto* button = m_game.placed(numbered("btnjigsaw", n))) stage.pop_in(button, 1, 3);
     if (auto* next = m_game.placed(std::string(page.next_button))) stage.pop_in(next, 1, 3);
     if (!page.back_button.empty())
         if (auto* back = m_game.placed(std::string(page.back_button))) stage.pop_in(back, 1, 3);
-    for (int n = page.first; n < page.first + 6; ++n)
+    for (int n = page.first; n < page.first + jigsaws_per_page; ++n)
         if (m_game.progress().value(n) == 1)
             if (auto* button = m_game.placed<Clip>(numbered("btnjigsaw", n))) button->goto_and_stop(2);
     m_game.arm_way_out(std::string(page.menu_button), Input::click, "to_menu", [this] {
@@ -151,21 +155,21 @@ void JigsawMode::setup_page(int number) {
     if (!page.back_button.empty())
         m_game.arm_way_out(std::string(page.back_button), Input::click, "previous_page",
                    [this, to = screens::jigsaw_page(page.back_page)] { m_game.show_screen(to); });
-    for (int n = page.first; n < page.first + 6; ++n)
+    for (int n = page.first; n < page.first + jigsaws_per_page; ++n)
         m_game.arm_way_out(numbered("btnjigsaw", n), Input::click, "to_jigsaw",
                    [this, n] { m_game.show_screen(screens::jigsaw(n)); });
-    request_boards(page.first, page.first + 5);
+    request_boards(page.first, page.first + jigsaws_per_page - 1);
 }
 
 void JigsawMode::setup_more_page() {
     Stage& stage = m_game.stage();
     m_game.scene().stop();
     m_game.play(SoundCue::balloon);
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= jigsaw_count; ++n) {
         auto* done = m_game.placed<Clip>(numbered("jigsaw_selesai_", n));
         if (!done) continue;
         stage.pop_in(done, done->scale_x, 3);
-        // Finished puzzles stand out with their star; the rest wait, faded.
+        // Finished jigsaws stand out with their star; the rest wait, faded.
         if (m_game.progress().value(n) == 1)
             done->goto_and_stop(2);
         else
@@ -184,12 +188,12 @@ void JigsawMode::request_boards(int first, int last) {
 // ---- board construction ----
 
 void JigsawMode::set_piece_shape(Clip& clip, int n, int row, int column) const {
-    const Puzzle& p = puzzle(n);
+    const Board& p = board(n);
     clip.goto_and_stop(shape_frame(row, column, p.rows, p.columns));
 }
 
 void JigsawMode::build_board(int n, double x, double y) {
-    Puzzle& p = at(n);
+    Board& p = at(n);
     Stage& stage = m_game.stage();
     AssetLibrary& assets = m_game.assets();
     // A board left behind by a way out that did not remove it must not live on.
@@ -204,7 +208,7 @@ void JigsawMode::build_board(int n, double x, double y) {
     board->x = x;
     board->y = y;
     auto* game = static_cast<Container*>(stage.root().add_child(std::move(board)));
-    p.board = stage.handle(game);
+    p.container = stage.handle(game);
     auto* outline = game->add_child(std::make_unique<Container>())->as_container();
     outline->name = "outline";
     for (int row = 0; row < p.rows; ++row) {
@@ -255,15 +259,15 @@ void JigsawMode::build_board(int n, double x, double y) {
 }
 
 void JigsawMode::remove_board(int n) {
-    Puzzle& p = at(n);
-    if (Container* board = p.board.get())
+    Board& p = at(n);
+    if (Container* board = p.container.get())
         if (board->parent()) board->parent()->remove_child(board);
-    p.board = {};
+    p.container = {};
 }
 
 void JigsawMode::leave(int n) {
     remove_board(n);
-    // The root's press and release flags belong to the puzzle's screen: they go with it.
+    // The root's press and release flags belong to the jigsaw's screen: they go with it.
     Container& root = m_game.stage().root();
     root.disarm(Input::press, press_key(n));
     root.disarm(Input::release, release_key(n));
@@ -271,8 +275,8 @@ void JigsawMode::leave(int n) {
 
 // ---- play ----
 
-void JigsawMode::setup_puzzle(int n) {
-    Puzzle& p = at(n);
+void JigsawMode::setup_jigsaw(int n) {
+    Board& p = at(n);
     Stage& stage = m_game.stage();
     m_game.scene().stop();
     if (auto* next = m_game.placed(numbered("btn_nextplay1_", n))) next->visible = false;
@@ -288,16 +292,16 @@ void JigsawMode::setup_puzzle(int n) {
     Container& root = stage.root();
     root.arm(Input::press, press_key(n), [this, n](const Event&) { at(n).pointer_held = true; });
     root.arm(Input::release, release_key(n), [this, n](const Event&) {
-        Puzzle& puzzle = at(n);
-        puzzle.pointer_held = false;
-        puzzle.piece_taken = false;
+        Board& b = at(n);
+        b.pointer_held = false;
+        b.piece_taken = false;
         // Dropped now, not at the next tick: a press in the same tick would take it along.
-        std::vector<Handle<Piece>> pieces = puzzle.pieces;
+        std::vector<Handle<Piece>> pieces = b.pieces;
         for (const Handle<Piece>& handle : pieces)
             if (Piece* piece = handle.get(); piece && piece->held) track_piece(n, *piece);
     });
     build_board(n, board_x, board_y);
-    request_boards(n % 12 + 1, n % 12 + 1);  // where next leads
+    request_boards(after(n), after(n));  // where next leads
     m_game.arm_way_out(numbered("btn_kembalipuzzle1_", n), Input::click, "back_to_page",
                [this, n] { back_to_page(n); });
     if (auto* play = m_game.placed(numbered("btn_play_", n))) stage.pop_in(play, 0.7, 3);
@@ -306,13 +310,13 @@ void JigsawMode::setup_puzzle(int n) {
         if (auto* play = m_game.placed(numbered("btn_play_", n))) play->visible = false;
     });
     m_game.arm_way_out(numbered("btn_nextplay1_", n), Input::click, "next_jigsaw",
-               [this, n] { next_puzzle(n); });
+               [this, n] { next_jigsaw(n); });
 }
 
 void JigsawMode::scatter(int n) {
-    Puzzle& p = at(n);
+    Board& p = at(n);
     Animator& animator = m_game.stage().animator();
-    const PuzzleRow& row = row_of(n);
+    const JigsawRow& row = row_of(n);
     m_game.play(SoundCue::scatter);
     p.playing = true;
     p.snapped_count = 0;
@@ -328,7 +332,7 @@ void JigsawMode::scatter(int n) {
 }
 
 Piece* JigsawMode::topmost_loose_piece_at(int n, double x, double y) {
-    Container* board = at(n).board.get();
+    Container* board = at(n).container.get();
     if (!board) return nullptr;
     const auto& drawn = board->children();
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
@@ -359,14 +363,14 @@ void JigsawMode::keep_on_stage(int n, Piece& piece) {
 // pointer released                                                 -> dropped; < 10 from home snaps for good,
 //                                                                     else it stays wholly on the stage
 void JigsawMode::track_piece(int n, Piece& piece) {
-    Puzzle& p = at(n);
+    Board& p = at(n);
     if (!p.playing) return;
     Stage& stage = m_game.stage();
     double px = stage.pointer_x(), py = stage.pointer_y();
     if (p.pointer_held && !p.piece_taken && !piece.snapped && topmost_loose_piece_at(n, px, py) == &piece) {
         p.piece_taken = true;
         piece.held = true;
-        if (Container* board = p.board.get()) board->bring_to_top(&piece);
+        if (Container* board = p.container.get()) board->bring_to_top(&piece);
         // The finger wins over a flight still under way.
         stage.animator().start(&piece, Property::x, piece.x, piece.x, 0, ease::linear);
         stage.animator().start(&piece, Property::y, piece.y, piece.y, 0, ease::linear);
@@ -410,30 +414,30 @@ void JigsawMode::win(int n) {
 }
 
 void JigsawMode::back_to_page(int n) {
-    const PuzzleRow& row = row_of(n);
+    const JigsawRow& row = row_of(n);
     if (!row.back_slot.empty()) m_game.ask_interstitial(row.back_slot);
     leave(n);
     m_game.show_screen(screens::jigsaw_page(row.page));
 }
 
-void JigsawMode::next_puzzle(int n) {
-    const PuzzleRow& row = row_of(n);
+void JigsawMode::next_jigsaw(int n) {
+    const JigsawRow& row = row_of(n);
     if (!row.next_slot.empty()) m_game.ask_interstitial(row.next_slot);
     Container& root = m_game.stage().root();
     for (const std::string& name : {numbered("efek_menangjs", n), numbered("btn_nextplay1_", n)})
         if (auto* object = m_game.placed(name); object && object->parent() == &root) root.remove_child(object);
     leave(n);
-    m_game.show_screen(screens::jigsaw(n % 12 + 1));
+    m_game.show_screen(screens::jigsaw(after(n)));
 }
 
 void JigsawMode::state(const std::string& label, nlohmann::json& out) const {
     for (const PageRow& page : pages)
         if (label == screens::jigsaw_page(page.page))
-            for (int n = page.first; n < page.first + 6; ++n) out["completed"].push_back(m_game.progress().value(n) == 1);
+            for (int n = page.first; n < page.first + jigsaws_per_page; ++n) out["completed"].push_back(m_game.progress().value(n) == 1);
     int n = 1;
-    while (n <= 12 && label != screens::jigsaw(n)) ++n;
-    if (n > 12) return;
-    const Puzzle& p = puzzle(n);
+    while (n <= jigsaw_count && label != screens::jigsaw(n)) ++n;
+    if (n > jigsaw_count) return;
+    const Board& p = board(n);
     out["puzzle"] = n;
     out["pointer_held"] = p.pointer_held;
     out["piece_taken"] = p.piece_taken;

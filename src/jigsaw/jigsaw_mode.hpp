@@ -11,6 +11,9 @@
 
 namespace popjoy {
 
+constexpr int jigsaw_count = 12;
+constexpr int jigsaws_per_page = 6;
+
 class JigsawMode final : public Mode {
 public:
     explicit JigsawMode(ModeContext& game);
@@ -19,11 +22,11 @@ public:
     void check_assets() const override;
     void state(const std::string& label, nlohmann::json& out) const override;
 
-    // Per-puzzle state, N from 1 to 12, reset by the puzzle's set-up action.
-    struct Puzzle {
+    // Jigsaw N's board and play, N from 1, reset by the jigsaw's set-up action.
+    struct Board {
         int columns = 3, rows = 3;
         double origin_x = 0, origin_y = 0;  // where the board stands on the stage
-        Handle<Container> board;
+        Handle<Container> container;        // the board built on the stage, while it stands
         std::vector<Handle<Piece>> pieces;
         BevelFilter bevel;
         bool pointer_held = false;  // a press on the screen, not yet released
@@ -31,31 +34,31 @@ public:
         bool playing = false;       // the pieces have been scattered
         int snapped_count = 0;
     };
-    const Puzzle& puzzle(int n) const { return m_puzzles.at(static_cast<std::size_t>(n - 1)); }
+    const Board& board(int n) const { return m_boards.at(static_cast<std::size_t>(n - 1)); }
 
-    // Builds puzzle N's board with the picture whole, its origin at (x, y).
+    // Builds jigsaw N's board with the picture whole, its origin at (x, y).
     void build_board(int n, double x = 0, double y = 0);
     void set_piece_shape(Clip& clip, int n, int row, int column) const;
 
 private:
-    Puzzle& at(int n) { return m_puzzles.at(static_cast<std::size_t>(n - 1)); }
+    Board& at(int n) { return m_boards.at(static_cast<std::size_t>(n - 1)); }
     void setup_page(int page);
     void setup_more_page();
-    void setup_puzzle(int n);
+    void setup_jigsaw(int n);
     void scatter(int n);
     void track_piece(int n, Piece& piece);
     Piece* topmost_loose_piece_at(int n, double x, double y);
     void keep_on_stage(int n, Piece& piece);
     void win(int n);
     void remove_board(int n);
-    void leave(int n);  // a way out of puzzle n's screen
+    void leave(int n);  // a way out of jigsaw n's screen
     void back_to_page(int n);
-    void next_puzzle(int n);
+    void next_jigsaw(int n);
     // Starts baking the boards a page leads to, so entering one costs no frame.
     void request_boards(int first, int last);
 
     ModeContext& m_game;
-    std::array<Puzzle, 12> m_puzzles;
+    std::array<Board, jigsaw_count> m_boards;
     PieceBakery m_bakery;
 };
 

@@ -12,7 +12,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/display.hpp"
-#include "platform/ads/none_ads.hpp"
+#include "platform/ad_network/none_ads.hpp"
 #include "platform/event_log.hpp"
 #include "platform/platform.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "ads/interstitial_slot.hpp"
 #include "game.hpp"
-#include "platform/ads/simulated_ads.hpp"
+#include "platform/ad_network/simulated_ads.hpp"
 
 using namespace popjoy;
 using test::Game;

@@ -10,7 +10,7 @@
 #include "ads/interstitial_slot.hpp"
 #include "app/app.hpp"
 #include "app/script.hpp"
-#include "platform/ads/simulated_ads.hpp"
+#include "platform/ad_network/simulated_ads.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "test_util.hpp"
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/ads/ad_backends.hpp"
-#include "platform/ads/simulated_ads.hpp"
+#include "platform/ad_network/ad_backends.hpp"
+#include "platform/ad_network/simulated_ads.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "test_util.hpp"
 

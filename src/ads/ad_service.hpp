@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 
 namespace popjoy {
 

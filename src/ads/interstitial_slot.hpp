@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/display.hpp"
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 
 namespace popjoy {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 #include "shell/root_scene.hpp"
 
 namespace popjoy {

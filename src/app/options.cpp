@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/ads/ad_backends.hpp"
+#include "platform/ad_network/ad_backends.hpp"
 #include "platform/quote.hpp"
 
 namespace popjoy {

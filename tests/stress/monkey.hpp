@@ -21,7 +21,7 @@
 #include "app/script.hpp"
 #include "engine/scene.hpp"
 #include "engine/stage.hpp"
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 #include "platform/event_log.hpp"
 #include "platform/headless/headless_platform.hpp"
 

@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "platform/ads/ad_backends.hpp"
+#include "platform/ad_network/ad_backends.hpp"
 #include "platform/canvas.hpp"
 #include "platform/mixer.hpp"
 #include "platform/png_file.hpp"

@@ -10,7 +10,7 @@
 #include <SDL_image.h>
 #include <SDL_opengl.h>
 
-#include "platform/ads/ad_backends.hpp"
+#include "platform/ad_network/ad_backends.hpp"
 #include "platform/png_file.hpp"
 #include "platform/sdl/renderer_choice.hpp"
 #include "platform/sdl_caches.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // A device without ad support: the app must be complete without ads.
 
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 
 namespace popjoy {
 

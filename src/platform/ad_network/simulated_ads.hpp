@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 #include "platform/event_log.hpp"
 
 namespace popjoy {

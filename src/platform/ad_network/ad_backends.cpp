@@ -1,4 +1,4 @@
-#include "platform/ads/ad_backends.hpp"
+#include "platform/ad_network/ad_backends.hpp"
 
 #include <charconv>
 #include <optional>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/ads/none_ads.hpp"
-#include "platform/ads/simulated_ads.hpp"
+#include "platform/ad_network/none_ads.hpp"
+#include "platform/ad_network/simulated_ads.hpp"
 
 namespace popjoy {
 

@@ -1,4 +1,4 @@
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 
 namespace popjoy {
 

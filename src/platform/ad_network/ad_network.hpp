@@ -1,8 +1,9 @@
 #pragma once
-// The advertising extension, shaped like a mobile ads SDK. Ad objects are named
-// by ids, never addresses, so a released banner can't be touched by mistake.
-// Notifications are queued and delivered by `deliver()` on the game thread,
-// never inside the call that caused them.
+// The ad network as the platform reaches it, shaped like a mobile ads SDK; the
+// game's ad service (ads/) drives it. Ad objects are named by ids, never
+// addresses, so a released banner can't be touched by mistake. Notifications
+// are queued and delivered by `deliver()` on the game thread, never inside the
+// call that caused them.
 
 #include <cstdint>
 #include <functional>

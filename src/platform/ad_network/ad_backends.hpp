@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ads.hpp"
+#include "platform/ad_network/ad_network.hpp"
 #include "platform/event_log.hpp"
 
 namespace popjoy {

@@ -1,4 +1,4 @@
-#include "platform/ads/simulated_ads.hpp"
+#include "platform/ad_network/simulated_ads.hpp"
 
 #include <algorithm>
 #include <cmath>

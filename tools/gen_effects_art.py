@@ -49,7 +49,7 @@ def rgrad(gid, cx, cy, r, stops):
     return out + "  </radialGradient>\n"
 
 
-def star_path(cx, cy, outer, inner, points, turn=-90.0, round_k=0.0):
+def star_path(cx, cy, outer, inner, points, turn=-90.0):
     """a star as a closed polygon, tips first"""
     pts = []
     for i in range(points * 2):
@@ -63,7 +63,7 @@ def star_path(cx, cy, outer, inner, points, turn=-90.0, round_k=0.0):
 # ---------------------------------------------------------------------------
 # paper
 
-def kertas():
+def paper_sheet():
     """a pink sheet of paper folded once, dotted like gift wrap, about 46 x 38"""
     defs = vgrad("kertas_face", [(0, "#FFB3D4", None), (0.55, "#FF7EB6", None), (1, "#E8659E", None)])
     defs += vgrad("kertas_back", [(0, "#E8659E", None), (1, "#C9508A", None)])
@@ -85,7 +85,7 @@ def kertas():
     return svg(56, 52, -28, -26, body, defs)
 
 
-def kertas_2():
+def paper_star():
     """a yellow paper star, about 50 across"""
     defs = vgrad("kertas2_face", [(0, "#FFE98A", None), (0.5, "#FECA57", None), (1, "#FFB22E", None)])
     defs += vgrad("kertas2_hl", [(0, WHITE, 0.75), (1, WHITE, 0.0)])
@@ -118,11 +118,11 @@ def balloon(gid, light, mid, dark):
     return svg(54, 100, -27, -34, body, defs)
 
 
-def balon():
+def red_balloon():
     return balloon("balon", "#FFB0A8", "#FF6B6B", "#E04F5F")
 
 
-def balon_2():
+def blue_balloon():
     return balloon("balon2", "#B5EEFF", "#48DBFB", "#2E8BD8")
 
 
@@ -133,7 +133,7 @@ SPLASH_COLOURS = ["#FF6B6B", "#FECA57", "#1DD1A1", "#48DBFB", "#5F7CFF", "#A66BF
 SPLASH_FRAMES = 6
 
 
-def percikan(i):
+def splash(i):
     t = i / (SPLASH_FRAMES - 1)
     body = ""
     flash = 1.0 - t
@@ -179,17 +179,17 @@ def sparkle(i):
 # ---------------------------------------------------------------------------
 # the helpers the effect needs but the child never sees
 
-def bulatkecil():
+def probe():
     """the probe: a fingertip-sized circle, 16 across"""
     return svg(16, 16, -8, -8, '<circle cx="0" cy="0" r="8" fill="%s" opacity=".5"/>\n' % WHITE)
 
 
-def batas():
+def boundary_bar():
     """the boundary bar, one unit high and twelve long; the clip scales it"""
     return svg(12, 1, 0, 0, '<rect x="0" y="0" width="12" height="1" fill="%s"/>\n' % OUTLINE)
 
 
-def bidangsentuh():
+def touch_area():
     """the touch area, 14 x 10 units; the clip scales it past the screen's edges
     and draws it with no opacity at all"""
     return svg(14, 10, 0, 0, '<rect x="0" y="0" width="14" height="10" fill="%s"/>\n' % OUTLINE)
@@ -198,16 +198,16 @@ def bidangsentuh():
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "art")
     files = {
-        "fx_kertas": kertas(),
-        "fx_kertas_2": kertas_2(),
-        "fx_balon": balon(),
-        "fx_balon_2": balon_2(),
-        "fx_bulatkecil": bulatkecil(),
-        "fx_batas": batas(),
-        "fx_bidangsentuh": bidangsentuh(),
+        "fx_kertas": paper_sheet(),
+        "fx_kertas_2": paper_star(),
+        "fx_balon": red_balloon(),
+        "fx_balon_2": blue_balloon(),
+        "fx_bulatkecil": probe(),
+        "fx_batas": boundary_bar(),
+        "fx_bidangsentuh": touch_area(),
     }
     for i in range(SPLASH_FRAMES):
-        files["fx_percikan_%d" % (i + 1)] = percikan(i)
+        files["fx_percikan_%d" % (i + 1)] = splash(i)
     for i in range(len(SPARKLE_COLOURS)):
         files["fx_sparkle_%d" % (i + 1)] = sparkle(i)
     for name, text in sorted(files.items()):

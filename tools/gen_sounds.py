@@ -164,7 +164,7 @@ def write_wav(path, xs):
 # ---------------------------------------------------------------------------
 # the cues
 
-def s_popit():
+def pop():
     """a soft pop of a silicone bubble (~110 ms)"""
     rng = random.Random(101)
     L = 0.11
@@ -183,7 +183,7 @@ def s_popit():
     return finish(out, L)
 
 
-def s_balon():
+def balloon_squeak():
     """a rubbery balloon squeak that bloops upward (~330 ms)"""
     L = 0.33
 
@@ -208,7 +208,7 @@ def s_balon():
     return finish(out, L)
 
 
-def pecahan():
+def scatter():
     """little pieces scattering: a soft tinkly clatter (~620 ms)"""
     rng = random.Random(303)
     L = 0.62
@@ -233,7 +233,7 @@ def pecahan():
     return finish(out, L)
 
 
-def tidako():
+def boing():
     """a soft, friendly spring "boing" for a piece that does not fit (~440 ms)"""
     L = 0.44
 
@@ -253,7 +253,7 @@ def tidako():
     return finish(out, L)
 
 
-def suara4():
+def snap():
     """the little snap of a jigsaw piece clicking in (~65 ms)"""
     rng = random.Random(404)
     L = 0.065
@@ -296,7 +296,7 @@ def horn(freq, seconds, vib=0.0, gain=1.0):
     return tone(seconds, fr, amp, parts)
 
 
-def s_menang():
+def fanfare():
     """a short happy fanfare (~1.9 s)"""
     L = 1.9
     C5, E5, G5, C6 = note_c(3), note_c(7), note_c(10), note_c(15)
@@ -360,13 +360,13 @@ def spoken(text, voice, pitch, speed, shift):
     return out
 
 
-def suaraanak():
+def cheer():
     """a small crowd of children cheering "yaaay!" and "hooray!" with claps (~1.75 s)
 
     The voices are espeak-ng (Debian package espeak-ng) rendered here and
     committed; a build never needs it."""
     if shutil.which("espeak-ng") is None:
-        sys.exit("gen_sounds.py: suaraanak needs espeak-ng (apt-get install espeak-ng)")
+        sys.exit("gen_sounds.py: the cheer needs espeak-ng (apt-get install espeak-ng)")
     rng = random.Random(808)
     L = 1.75
     out = zeros(L)
@@ -407,7 +407,7 @@ def suaraanak():
     return finish(out, L)
 
 
-def s_balonletus():
+def balloon_burst():
     """a balloon bursting, rounded off so it never hurts (~260 ms)"""
     rng = random.Random(909)
     L = 0.26
@@ -451,14 +451,14 @@ def sparkle():
 
 
 CUES = [
-    ("s_popit.wav", s_popit),
-    ("s_balon.wav", s_balon),
-    ("pecahan.wav", pecahan),
-    ("tidako.wav", tidako),
-    ("suara4.wav", suara4),
-    ("s_menang.wav", s_menang),
-    ("suaraanak.wav", suaraanak),
-    ("s_balonletus.wav", s_balonletus),
+    ("s_popit.wav", pop),
+    ("s_balon.wav", balloon_squeak),
+    ("pecahan.wav", scatter),
+    ("tidako.wav", boing),
+    ("suara4.wav", snap),
+    ("s_menang.wav", fanfare),
+    ("suaraanak.wav", cheer),
+    ("s_balonletus.wav", balloon_burst),
     ("sparkle.wav", sparkle),
 ]
 

@@ -35,7 +35,6 @@ public:
     AdExtension& extension() { return m_extension; }
     const RequestConfiguration& config() const { return m_config; }
     AdId banner() const { return m_banner; }
-    bool banner_wished() const { return m_wish_shown; }
     const AdSettings& settings() const { return m_settings; }
     void trace(const std::string& text) { m_trace(text); }
 

@@ -1,6 +1,5 @@
 #include "engine/anim.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -66,10 +65,6 @@ void Animator::step() {
             ++i;
         }
     }
-}
-
-bool Animator::animating(const DisplayObject* object) const {
-    return std::any_of(m_running.begin(), m_running.end(), [&](const Running& r) { return r.object == object->id(); });
 }
 
 }  // namespace popjoy

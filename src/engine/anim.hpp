@@ -31,7 +31,6 @@ public:
     void start(DisplayObject* object, Property property, double from, double to, double seconds, Easing easing);
     // One fixed tick: 1/60 s.
     void step();
-    bool animating(const DisplayObject* object) const;
     // The object left the tree: its animations end with it.
     void forget(std::uint64_t object) {
         std::erase_if(m_running, [object](const Running& r) { return r.object == object; });

@@ -1,6 +1,6 @@
 #pragma once
 // The asset library: pictures (SVG), clips (ordered frame lists and their
-// children, assets/symbols.json), sounds (WAV) and the scene layout
+// children, assets/symbols/*.json), sounds (WAV) and the scene layout
 // (assets/scene.json). Everything is checked at load; a bad asset throws one
 // AssetError naming the file and the place in it.
 
@@ -91,7 +91,6 @@ public:
         return is_picture(name) || m_clips.count(name) || m_classes.count(name);
     }
     bool is_picture(const std::string& name) const { return m_svg.count(name) > 0; }
-    bool has_sound(const std::string& name) const { return m_sounds.count(name) > 0; }
     void define_class(const std::string& symbol, ClipFactory factory) { m_classes[symbol] = std::move(factory); }
     // Before `load`: the clips code relies on by name must be defined in
     // assets/symbols/FILE; a start without them stops naming that file.

@@ -183,10 +183,6 @@ void Container::remove_child(DisplayObject* child) {
     if (s) s->buried(std::move(owned));
 }
 
-void Container::remove_all_children() {
-    while (!m_children.empty()) remove_child(m_children.back().get());
-}
-
 void Container::bring_to_top(DisplayObject* child) {
     auto it = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
     if (it == m_children.end()) return;

@@ -65,7 +65,6 @@ public:
     std::uint64_t id() const { return m_id; }
     Container* parent() const { return m_parent; }
     Stage* stage() const { return m_stage; }
-    bool on_stage() const { return m_stage != nullptr; }
 
     // (input, key) is one slot: arming again replaces the handler and keeps its turn.
     void arm(Input input, const std::string& key, Handler handler);
@@ -132,7 +131,6 @@ public:
     DisplayObject* add_child_at(std::unique_ptr<DisplayObject> child, std::size_t index);
     // Leaves the tree at once; freed after the current dispatch or tick.
     void remove_child(DisplayObject* child);
-    void remove_all_children();
     void bring_to_top(DisplayObject* child);
     std::size_t index_of(const DisplayObject* child) const;
 

@@ -32,7 +32,7 @@ public:
     void stop() { m_playing = false; }
     void play() { m_playing = true; }
     bool playing() const { return m_playing; }
-    // Screen changes so far (showScreen and playScreen), so a caller can tell one happened.
+    // Screen changes so far (show_screen and play_screen), so a caller can tell one happened.
     std::uint64_t entries() const { return m_entries; }
     int position() const { return m_position; }
     // The label at or before the current position.

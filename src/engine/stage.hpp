@@ -72,7 +72,6 @@ public:
     std::uint64_t tap_series() const { return m_series; }
     double pointer_x() const { return m_pointer_x; }
     double pointer_y() const { return m_pointer_y; }
-    bool pointer_down() const { return m_press_target != 0; }
 
     void start_drag(DisplayObject* object);
     void stop_drag();
@@ -97,7 +96,6 @@ public:
     std::size_t handler_count() const;
     std::size_t ticker_count() const { return m_tickers.size(); }
     std::size_t key_listener_count() const { return m_key_listeners.size(); }
-    std::size_t graveyard_count() const { return m_graveyard.size(); }
 
 private:
     friend class DisplayObject;

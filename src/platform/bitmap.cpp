@@ -92,8 +92,6 @@ const std::vector<std::uint8_t>& Bitmap::pixels(bool hold) const {
     return rgba;
 }
 
-void Bitmap::unpack() { unpack_into(rgba); }
-
 void Bitmap::unpack_into(std::vector<std::uint8_t>& out) const {
     if (!out.empty() || packed.empty()) return;
     out.resize(static_cast<std::size_t>(width) * height * 4);

@@ -47,8 +47,6 @@ struct Bitmap {
     // The RGBA, unpacked if it was let go. `hold` keeps it from then on (code
     // that reads pixels); without, the renderer may let it go after the upload.
     const std::vector<std::uint8_t>& pixels(bool hold = true) const;
-    // Unpacks the RGBA of a bitmap no other thread sees yet, without the lock.
-    void unpack();
     // Unpacks `packed` into rows of `pitch` bytes, as B, G, R, A where
     // `blue_first` (straight into a texture), leaving `rgba` as it is.
     void unpack_to(std::uint8_t* out, std::size_t pitch, bool blue_first) const;

@@ -1,6 +1,7 @@
 #pragma once
-// What the device gives the game. Two backends: sdl/ (the real app) and
-// headless/ (tests and scripts). Nothing above this layer includes SDL.
+// What the device gives the game. Backends: sdl/ (the real app), web/ (the
+// same in a browser page) and headless/ (tests and scripts). Nothing above
+// this layer includes SDL.
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/ad_network/ad_network.hpp"
+#include "platform/quote.hpp"
 #include "shell/root_scene.hpp"
 
 namespace popjoy {
@@ -20,14 +21,41 @@ std::filesystem::path default_assets_dir() {
 }
 std::filesystem::path demo_assets_dir() { return default_assets_dir() / "demo"; }
 
-std::filesystem::path default_cache_dir() {
-    // Only an absolute folder: a relative one would land wherever the game was started.
-    auto absolute = [](const char* dir) { return dir && *dir == '/'; };
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); absolute(xdg)) return std::filesystem::path(xdg) / "popjoy";
-    if (const char* home = std::getenv("HOME"); absolute(home))
-        return std::filesystem::path(home) / ".cache" / "popjoy";
+namespace {
+
+constexpr const char* game_folder = "popjoy";
+
+// An XDG base folder: the variable where it names an absolute folder (empty
+// counts as unset), else `below_home` in an absolute HOME. A relative one
+// would land wherever the game was started.
+std::filesystem::path base_folder(const char* variable, const char* below_home, std::string* refused) {
+    auto refuse = [&](const char* name, const char* value) {
+        if (!refused) return;
+        if (!refused->empty()) *refused += "; ";
+        *refused += std::string(name) + (*value ? " is '" + printable(value) + "', not an absolute folder" : " is empty");
+    };
+    const char* xdg = std::getenv(variable);
+    if (xdg && *xdg == '/') return xdg;
+    if (xdg && *xdg) refuse(variable, xdg);
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::filesystem::path(home) / below_home;
+    if (home) refuse("HOME", home);
     return {};
 }
+
+}  // namespace
+
+std::filesystem::path default_cache_dir(std::string* refused) {
+    std::filesystem::path base = base_folder("XDG_CACHE_HOME", ".cache", refused);
+    return base.empty() ? base : base / game_folder;
+}
+
+std::filesystem::path default_storage_dir(std::string* refused) {
+    std::filesystem::path base = base_folder("XDG_DATA_HOME", ".local/share", refused);
+    return base.empty() ? base : base / game_folder / game_folder;
+}
+
+std::filesystem::path cache_dir_in(const std::filesystem::path& dir) { return dir / game_folder; }
 
 App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_game)
     : m_platform(platform), m_assets(platform, assets_dir) {

@@ -86,9 +86,16 @@ private:
 };
 
 std::filesystem::path default_assets_dir();
-// The platform's cache folder for the game ($XDG_CACHE_HOME/popjoy, else
-// ~/.cache/popjoy); empty where there is none.
-std::filesystem::path default_cache_dir();
+// The user's folders for the game, by the XDG rules: $XDG_CACHE_HOME/popjoy
+// (else ~/.cache/popjoy) for the cache, $XDG_DATA_HOME/popjoy/popjoy (else
+// ~/.local/share/popjoy/popjoy, where SDL keeps it) for the progress. A
+// variable set to a relative folder is ignored, as is a relative or empty
+// HOME, and `refused` names it; empty where there is no folder.
+std::filesystem::path default_cache_dir(std::string* refused = nullptr);
+std::filesystem::path default_storage_dir(std::string* refused = nullptr);
+// The game's own folder in a cache folder named on the command line, which may
+// hold anything else.
+std::filesystem::path cache_dir_in(const std::filesystem::path& dir);
 std::filesystem::path demo_assets_dir();
 
 }  // namespace popjoy

@@ -15,6 +15,7 @@
 #include "app/script.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/quote.hpp"
+#include "platform/safe_files.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "shell/root_scene.hpp"
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
             h.events_file = o.events;
             h.trace_to_stderr = o.verbose;
             h.ad_art_dir = (default_assets_dir() / "ads").string();
-            h.cache_dir = o.cache;
+            h.cache_dir = o.cache.empty() ? "" : cache_dir_in(o.cache).string();
             HeadlessPlatform platform(h);
             if (const auto& lost = platform.log().failure()) {
                 std::cerr << "popjoy: " << *lost << "\n";
@@ -145,11 +146,29 @@ int main(int argc, char** argv) {
         s.seed = o.seed.value_or(0);
         s.ads = o.ads;
         s.storage_dir = o.storage;
+#if defined(__linux__) && !defined(__ANDROID__)
+        // Found by the XDG rules rather than SDL's, which take a relative HOME
+        // and keep the progress under the working folder.
+        if (s.storage_dir.empty()) {
+            std::string refused, error;
+            std::filesystem::path dir = default_storage_dir(&refused);
+            s.storage_in_memory = true;
+            if (dir.empty()) {
+                if (!refused.empty()) storage_lost = refused;
+            } else if (!make_private_folders(dir, &error)) {
+                storage_lost = printable(dir.string()) + ": " + error;
+            } else {
+                s.storage_dir = dir.string();
+                s.storage_in_memory = false;
+                if (!refused.empty()) std::cerr << "popjoy: " << refused << ": progress is kept in " << printable(dir.string()) << "\n";
+            }
+        }
+#endif
         s.events_file = o.events;
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
         s.trace_to_stderr = o.verbose;
-        s.cache_dir = !o.cache.empty() ? o.cache : default_cache_dir().string();
+        s.cache_dir = (!o.cache.empty() ? cache_dir_in(o.cache) : default_cache_dir()).string();
         if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
         SdlPlatform platform(s);
         if (const auto& lost = platform.log().failure()) {

@@ -40,6 +40,13 @@ ArtCache::~ArtCache() {
     for (std::thread& t : m_workers) t.join();
 }
 
+void ArtCache::keep_on_disk(const std::filesystem::path& cache) {
+    if (cache.empty()) return;
+    std::string why;
+    m_store = ArtStore(cache, &why);
+    if (!m_store.enabled()) m_platform.trace("art is not kept on disk: " + why);
+}
+
 double ArtCache::bucket(double scale) const {
     // Quarter-octave steps of the placed scale: crisp, yet a handful of sizes
     // per picture at most. Counted from the device's density, so art placed at

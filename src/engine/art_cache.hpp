@@ -35,8 +35,9 @@ public:
     // The picture drawn `scale` stage units a unit, on the device's density:
     // made now when nothing is making it, waited for when a worker is.
     std::shared_ptr<const Bitmap> get(const std::string& picture, double scale);
-    // Rasters are read from and kept in this folder between starts (empty: not kept).
-    void keep_on_disk(std::filesystem::path dir) { m_store = ArtStore(std::move(dir)); }
+    // Rasters are read from and kept between starts in the game's own cache
+    // folder `cache` (empty: not kept).
+    void keep_on_disk(const std::filesystem::path& cache);
     // Rasters read back from the disk, and written to it, so far.
     int disk_reads() const { return m_disk_reads; }
     int disk_writes() const { return m_disk_writes; }

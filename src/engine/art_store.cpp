@@ -1,14 +1,13 @@
 #include "engine/art_store.hpp"
 
-#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,17 +64,9 @@ struct Header {
     double origin_x, origin_y, bitmap_scale;
     std::uint64_t opaque;
     std::uint64_t packed_size, mask_size;
-    std::uint64_t payload_hash;  // entry_hash()
+    std::uint64_t payload_hash;  // of the whole entry, this field taken as zero
 };
 static_assert(sizeof(Header) == 104, "no padding: the header is hashed as bytes");
-
-// The hash of a whole entry: its header (but this field) and its payload.
-std::uint64_t entry_hash(Header h, std::string_view payload) {
-    h.payload_hash = 0;
-    std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-    bytes.append(payload);
-    return content_hash(bytes);
-}
 
 std::size_t mask_bytes(int width, int height, int step) {
     std::size_t mw = static_cast<std::size_t>((width + step - 1) / step), mh = static_cast<std::size_t>((height + step - 1) / step);
@@ -84,26 +75,80 @@ std::size_t mask_bytes(int width, int height, int step) {
 
 }  // namespace
 
-fs::path ArtStore::file_of(const Key& key) const {
+namespace {
+
+constexpr const char* art_folder = "art";
+constexpr std::string_view temporary_mark = ".tmp.";
+
+// Reads what `ok` accepts, at least `min` and at most `max` characters, off the front of `text`.
+template <typename Accept>
+bool take(std::string_view& text, Accept ok, std::size_t min, std::size_t max) {
+    std::size_t n = 0;
+    while (n < text.size() && n < max && ok(text[n])) ++n;
+    if (n < min) return false;
+    text.remove_prefix(n);
+    return true;
+}
+
+bool take(std::string_view& text, std::string_view literal) {
+    if (!text.starts_with(literal)) return false;
+    text.remove_prefix(literal.size());
+    return true;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool hex_digit(char c) { return digit(c) || (c >= 'a' && c <= 'f'); }
+
+// An entry's name (see file_name) off the front of `text`.
+bool take_entry(std::string_view& text) {
+    return take(text, hex_digit, 16, 16) && take(text, "-") && take(text, digit, 1, 20) && take(text, "-") &&
+           take(text, digit, 1, 4) && take(text, ".") && take(text, digit, 6, 6) && take(text, "-") &&
+           take(text, digit, 1, 10) && take(text, ".art");
+}
+
+}  // namespace
+
+ArtStore::ArtStore(const fs::path& cache, std::string* why) {
+    m_folder = OwnFolder::open(cache, why).inside(art_folder, why);
+    if (enabled()) remove_leftovers(m_folder.fd(), is_leftover_name);
+}
+
+std::string ArtStore::file_name(const Key& key) {
     char name[96];
     std::snprintf(name, sizeof name, "%016llx-%llu-%.6f-%d.art", static_cast<unsigned long long>(key.svg_hash),
                   static_cast<unsigned long long>(key.svg_size), key.scale, key.mask_step);
-    return m_dir / name;
+    return name;
+}
+
+bool ArtStore::is_entry_name(std::string_view name) { return take_entry(name) && name.empty(); }
+
+bool ArtStore::is_leftover_name(std::string_view name) {
+    if (!take_entry(name)) return false;
+    if (take(name, temporary_mark)) return is_temporary_suffix(name);
+    return take(name, ".") && take(name, digit, 1, 10) && take(name, "-") && take(name, digit, 1, 10) &&
+           take(name, ".new") && name.empty();
 }
 
 std::optional<Bitmap> ArtStore::load(const Key& key) const {
     if (!enabled()) return std::nullopt;
-    fs::path file = file_of(key);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int dir = m_folder.fd();
+    std::string name = file_name(key);
+    struct stat st {};
+    int fd = open_regular(dir, name.c_str(), false, st, nullptr);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     auto reject = [&]() -> std::optional<Bitmap> {
-        std::error_code ec;
-        fs::remove(file, ec);  // drawn again and written anew
+        ::unlinkat(dir, name.c_str(), 0);  // drawn again and written anew
         return std::nullopt;
     };
+    // Never more than the header says: a huge file by this name costs what a small one does.
     Header h;
-    if (bytes.size() < sizeof h) return reject();
+    if (st.st_size < static_cast<off_t>(sizeof h)) return reject();
+    std::string bytes(sizeof h, '\0');
+    if (!read_exactly(fd, bytes.data(), sizeof h)) return std::nullopt;  // unreadable: simply not there
     std::memcpy(&h, bytes.data(), sizeof h);
     if (std::memcmp(h.magic, magic, sizeof magic) != 0 || h.version != format_version ||
         h.svg_hash != key.svg_hash || h.svg_size != key.svg_size || h.scale != key.scale ||
@@ -114,10 +159,14 @@ std::optional<Bitmap> ArtStore::load(const Key& key) const {
         return reject();
     std::size_t pixels = static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height);
     if (h.mask_size != mask_bytes(h.width, h.height, key.mask_step) || h.packed_size > pixels * 5 + 8 ||
-        bytes.size() != sizeof h + h.packed_size + h.mask_size)
+        static_cast<std::uint64_t>(st.st_size) != sizeof h + h.packed_size + h.mask_size)
         return reject();
-    std::string_view payload(bytes.data() + sizeof h, h.packed_size + h.mask_size);
-    if (entry_hash(h, payload) != h.payload_hash) return reject();
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    if (!read_exactly(fd, bytes.data() + sizeof h, bytes.size() - sizeof h)) return std::nullopt;
+    // The hash covers the header with this field zero, then the payload.
+    std::memset(bytes.data() + offsetof(Header, payload_hash), 0, sizeof h.payload_hash);
+    if (content_hash(bytes) != h.payload_hash) return reject();
+    std::string_view payload = std::string_view(bytes).substr(sizeof h);
     Bitmap b;
     b.width = h.width;
     b.height = h.height;
@@ -150,40 +199,40 @@ bool ArtStore::save(const Key& key, const Bitmap& bitmap) const {
     h.opaque = bitmap.opaque ? 1 : 0;
     h.packed_size = bitmap.packed.size();
     h.mask_size = bitmap.mask.size();
-    std::string payload(bitmap.packed.begin(), bitmap.packed.end());
-    payload.append(bitmap.mask.begin(), bitmap.mask.end());
-    h.payload_hash = entry_hash(h, payload);
+    std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+    bytes.append(bitmap.packed.begin(), bitmap.packed.end());
+    bytes.append(bitmap.mask.begin(), bitmap.mask.end());
+    h.payload_hash = content_hash(bytes);
+    std::memcpy(bytes.data() + offsetof(Header, payload_hash), &h.payload_hash, sizeof h.payload_hash);
 
-    std::error_code ec;
-    fs::create_directories(m_dir, ec);
-    // A name of its own per writer, so two workers (or two games) never write one file.
-    static std::atomic<unsigned> counter{0};
-    fs::path file = file_of(key);
-    fs::path temporary = file;
-    temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(&h), sizeof h);
-        out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
-        if (!out.flush()) {
-            out.close();
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
+    // A fresh name per write, so two workers (or two games) never write one file,
+    // and nothing planted by a name the game might use is ever opened.
+    int dir = m_folder.fd();
+    std::string name = file_name(key), temporary;
+    int fd = create_temporary(dir, name + std::string(temporary_mark), temporary, m_temporary_name);
+    if (fd < 0) return false;
+    // Renamed while still open, so its lock keeps another start from taking it for a leftover.
+    bool ok = write_all(fd, bytes) && ::renameat(dir, temporary.c_str(), dir, name.c_str()) == 0;
+    if (!ok) ::unlinkat(dir, temporary.c_str(), 0);
+    ::close(fd);
+    return ok;
 }
 
 void ArtStore::prune(int days) const {
     if (!enabled()) return;
-    std::error_code ec;
-    auto limit = fs::file_time_type::clock::now() - std::chrono::hours(24) * days;
-    for (fs::directory_iterator it(m_dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e;
-        if (it->is_regular_file(e) && it->last_write_time(e) < limit && !e) fs::remove(it->path(), e);
-    }
+    int dir = m_folder.fd();
+    std::time_t limit = std::time(nullptr) - static_cast<std::time_t>(days) * 24 * 3600;
+    std::vector<std::string> old;
+    list_folder(dir, [&](std::string_view name) {
+        if (!is_entry_name(name)) return;
+        std::string file(name);
+        struct stat st {};
+        // The entry itself, or a link by its name; never what a link points to, never a folder.
+        if (::fstatat(dir, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
+            st.st_mtime < limit)
+            old.push_back(std::move(file));
+    });
+    for (const std::string& name : old) ::unlinkat(dir, name.c_str(), 0);
 }
 
 }  // namespace popjoy

@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 AssetLibrary::AssetLibrary(Platform& platform, std::filesystem::path dir)
     : m_platform(platform), m_dir(std::move(dir)), m_art(platform, m_svg, m_svg_hash) {
-    if (std::string cache = platform.cache_dir(); !cache.empty()) m_art.keep_on_disk(fs::path(cache) / "art");
+    if (std::string cache = platform.cache_dir(); !cache.empty()) m_art.keep_on_disk(cache);
 }
 
 double Placement::largest_scale() const {

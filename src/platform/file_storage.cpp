@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/quote.hpp"
+#include "platform/safe_files.hpp"
 
 namespace popjoy {
 
@@ -49,18 +50,6 @@ bool regular(int fd, std::string* error) {
     return false;
 }
 
-bool write_all(int fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 int open_output(const std::string& file, bool truncate, std::string* error) {
@@ -95,10 +84,7 @@ bool write_whole_file(const std::string& file, std::string_view content, std::st
     return true;
 }
 
-FileStorage::FileStorage(std::filesystem::path dir) : m_dir(std::move(dir)) {
-    std::random_device entropy;
-    m_names.seed(entropy() ^ static_cast<unsigned>(::getpid()));
-}
+FileStorage::FileStorage(std::filesystem::path dir) : m_dir(std::move(dir)) {}
 
 bool FileStorage::exists(std::string_view file) {
     if (!is_safe_file_name(file) || m_dir.empty()) return false;
@@ -116,38 +102,17 @@ std::optional<std::string> FileStorage::read(std::string_view file, std::string*
         return std::nullopt;
     }
     // Without blocking, and regular files only: a pipe by that name must not hang the title.
-    int fd = ::open((m_dir / file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        fail(error, "cannot open");
-        return std::nullopt;
-    }
-    if (!regular(fd, error)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string content(read_limit, '\0');
-    std::size_t got = 0;
-    while (got < read_limit) {
-        ssize_t n = ::read(fd, content.data() + got, read_limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fail(error, "cannot read");
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    struct stat st {};
+    int fd = open_regular(AT_FDCWD, (m_dir / file).c_str(), true, st, error);
+    if (fd < 0) return std::nullopt;
+    auto content = read_up_to(fd, read_limit, error);
     ::close(fd);
-    content.resize(got);
     return content;
 }
 
 namespace {
 
 constexpr std::string_view temp_mark = ".tmp";
-constexpr std::size_t temp_suffix = 6;
-constexpr std::string_view temp_letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // "FILE.tmp" or "FILE.tmp.XXXXXX": what this storage's writes of FILE may leave.
 bool is_temp_of(std::string_view name, std::string_view file) {
@@ -156,8 +121,7 @@ bool is_temp_of(std::string_view name, std::string_view file) {
     if (!name.starts_with(temp_mark)) return false;
     name.remove_prefix(temp_mark.size());
     if (name.empty()) return true;
-    if (name.size() != temp_suffix + 1 || name[0] != '.') return false;
-    return name.substr(1).find_first_not_of(temp_letters) == std::string_view::npos;
+    return name[0] == '.' && is_temporary_suffix(name.substr(1));
 }
 
 }  // namespace
@@ -181,15 +145,9 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
         if (error) *error = what + ": " + std::strerror(why) + "; " + *error;
         return false;
     };
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-        std::string name = std::string(file) + std::string(temp_mark) + ".";
-        for (std::size_t i = 0; i < temp_suffix; ++i) name += temp_letters[m_names() % temp_letters.size()];
-        temp = m_dir / (m_temporary_name.empty() ? name : m_temporary_name);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    std::string temp;
+    int fd = create_temporary(AT_FDCWD, (m_dir / file).string() + std::string(temp_mark) + ".", temp,
+                              m_temporary_name.empty() ? std::string() : (m_dir / m_temporary_name).string());
     if (fd < 0) return in_place("cannot create a temporary file", errno);
     if (!write_all(fd, content) || ::fsync(fd) != 0) {
         int why = errno;
@@ -197,17 +155,18 @@ bool FileStorage::write(std::string_view file, std::string_view content, std::st
         ::unlink(temp.c_str());
         return in_place("cannot write a temporary file", why);
     }
-    if (::close(fd) != 0) {
-        int why = errno;
-        ::unlink(temp.c_str());
-        return in_place("cannot write a temporary file", why);
+    if (m_die_before_rename) {
+        ::close(fd);
+        return fail(error, "stopped before rename");
     }
-    if (m_die_before_rename) return fail(error, "stopped before rename");
+    // Renamed while still open: its lock keeps another start from taking it for a leftover.
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int why = errno;
+        ::close(fd);
         ::unlink(temp.c_str());
         return in_place("cannot replace", why);
     }
+    ::close(fd);
     int dir = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);  // makes the rename itself durable
@@ -250,14 +209,10 @@ void FileStorage::remove_leftovers(const std::vector<std::string>& files) {
         return std::any_of(files.begin(), files.end(),
                            [&](const std::string& file) { return is_safe_file_name(file) && is_temp_of(name, file); });
     };
-    // Never throwing: a folder that fails half-way through a listing keeps the rest.
-    std::error_code ec;
-    for (fs::directory_iterator it(m_dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!leftover(it->path().filename().string())) continue;
-        // Files and links only: a folder by that name is not the game's.
-        auto kind = it->symlink_status(ec).type();
-        if (kind == fs::file_type::regular || kind == fs::file_type::symlink) ::unlink(it->path().c_str());
-    }
+    int dir = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    popjoy::remove_leftovers(dir, [&](std::string_view name) { return leftover(std::string(name)); });
+    ::close(dir);
 }
 
 bool MemoryStorage::exists(std::string_view file) { return is_safe_file_name(file) && m_files.count(file) > 0; }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -58,7 +57,6 @@ private:
                         std::string* error);
 
     std::filesystem::path m_dir;
-    std::minstd_rand m_names;  // temporary file names
     std::string m_temporary_name;
     bool m_die_before_rename = false;
     std::function<void(std::string_view, std::string_view)> m_on_saved;

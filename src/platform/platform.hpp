@@ -83,8 +83,8 @@ public:
     // False with `error` saying why the picture could not be written.
     virtual bool screenshot(const std::string& png_file, std::string* error) = 0;
 
-    // A folder for what can be made again but is quicker kept (rasterised
-    // art); empty: nothing is kept between runs.
+    // The game's own folder for what can be made again but is quicker kept
+    // (rasterised art), made when missing; empty: nothing is kept between runs.
     virtual std::string cache_dir() const { return {}; }
     // Pixels per stage unit on the device: art is rasterised at this scale.
     virtual double pixel_ratio() const = 0;

@@ -31,7 +31,9 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
     std::filesystem::path dir = m_options.storage_dir;
     if (dir.empty()) {
-        std::string templ = (std::filesystem::temp_directory_path() / "popjoy-XXXXXX").string();
+        // Only an absolute TMPDIR: a relative one would land in the working folder.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/popjoy-XXXXXX";
         if (char* made = ::mkdtemp(templ.data())) m_temp_dir = dir = made;
     }
     m_storage = std::make_unique<FileStorage>(dir);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -16,7 +16,11 @@ namespace popjoy {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr const char* verdict_file = "renderer-verdict.txt";
+constexpr std::string_view temporary_mark = ".tmp.";
 constexpr std::string_view verdict_header = "popjoy renderer verdict 1";
+// A verdict is a few lines; anything longer by its name is not one.
+constexpr std::size_t verdict_limit = 16384;
 constexpr std::int64_t verdict_life_s = 7 * 24 * 3600;
 }  // namespace
 
@@ -28,9 +32,16 @@ bool is_software_gl(std::string_view gl_renderer) {
                        [&](std::string_view name) { return gl_renderer.find(name) != std::string_view::npos; });
 }
 
-std::optional<RendererVerdict> read_verdict(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<RendererVerdict> read_verdict(const OwnFolder& cache) {
+    if (!cache.is_open()) return std::nullopt;
+    struct stat st {};
+    int fd = open_regular(cache.fd(), verdict_file, false, st, nullptr);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> text;
+    if (st.st_size <= static_cast<off_t>(verdict_limit)) text = read_up_to(fd, verdict_limit, nullptr);
+    ::close(fd);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::string header, asked, end;
     RendererVerdict v;
     if (!std::getline(in, header) || header != verdict_header || !std::getline(in, v.machine) ||
@@ -42,26 +53,40 @@ std::optional<RendererVerdict> read_verdict(const fs::path& file) {
     return v;
 }
 
-bool write_verdict(const fs::path& file, const RendererVerdict& verdict) {
+bool write_verdict(const OwnFolder& cache, const RendererVerdict& verdict, std::string_view temporary_name) {
+    if (!cache.is_open()) return false;
     auto clean = [](std::string s) {
         std::replace(s.begin(), s.end(), '\n', ' ');
         std::replace(s.begin(), s.end(), '\r', ' ');
         return s;
     };
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    fs::path temporary = file;
-    temporary += "." + std::to_string(::getpid()) + ".new";  // another game may be writing its own
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << verdict_header << "\n"
-            << clean(verdict.machine) << "\n"
-            << verdict.asked_at << "\n"
-            << clean(verdict.gl_renderer) << "\nend\n";
-        if (!out.flush()) return false;
-    }
-    fs::rename(temporary, file, ec);
-    return !ec;
+    std::ostringstream text;
+    text << verdict_header << "\n"
+         << clean(verdict.machine) << "\n"
+         << verdict.asked_at << "\n"
+         << clean(verdict.gl_renderer) << "\nend\n";
+    // A fresh name: another game may be writing its own, and nothing planted by a name is opened.
+    int dir = cache.fd();
+    std::string temporary;
+    int fd = create_temporary(dir, std::string(verdict_file) + std::string(temporary_mark), temporary, temporary_name);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, text.str()) && ::renameat(dir, temporary.c_str(), dir, verdict_file) == 0;
+    if (!ok) ::unlinkat(dir, temporary.c_str(), 0);
+    ::close(fd);
+    return ok;
+}
+
+void remove_verdict_leftovers(const OwnFolder& cache) {
+    if (!cache.is_open()) return;
+    // "renderer-verdict.txt.tmp.XXXXXX", and "renderer-verdict.txt.PID.new" of older versions.
+    remove_leftovers(cache.fd(), [](std::string_view name) {
+        if (!name.starts_with(verdict_file)) return false;
+        name.remove_prefix(std::string_view(verdict_file).size());
+        if (name.starts_with(temporary_mark)) return is_temporary_suffix(name.substr(temporary_mark.size()));
+        if (name.size() < 6 || !name.starts_with(".") || !name.ends_with(".new")) return false;
+        std::string_view pid = name.substr(1, name.size() - 5);
+        return !pid.empty() && pid.size() <= 10 && pid.find_first_not_of("0123456789") == std::string_view::npos;
+    });
 }
 
 bool verdict_holds(const RendererVerdict& verdict, const std::string& machine, std::int64_t now) {

@@ -7,10 +7,11 @@
 // that changes or the answer is a week old.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/safe_files.hpp"
 
 namespace popjoy {
 
@@ -23,10 +24,14 @@ struct RendererVerdict {
     std::string gl_renderer;  // what the driver said; empty: no GL renderer could be made
 };
 
-// nullopt when the file is missing, damaged or of another version.
-std::optional<RendererVerdict> read_verdict(const std::filesystem::path& file);
-// Written whole or not at all.
-bool write_verdict(const std::filesystem::path& file, const RendererVerdict& verdict);
+// The verdict kept in the game's own cache folder; nullopt when it is missing,
+// damaged, of another version, or anything but a small regular file.
+std::optional<RendererVerdict> read_verdict(const OwnFolder& cache);
+// Written whole or not at all, through a fresh temporary file (`temporary_name`:
+// tests try every temporary file by that name).
+bool write_verdict(const OwnFolder& cache, const RendererVerdict& verdict, std::string_view temporary_name = {});
+// What writes of the verdict cut short left in the folder.
+void remove_verdict_leftovers(const OwnFolder& cache);
 // Whether a kept verdict still stands for `machine` at `now`.
 bool verdict_holds(const RendererVerdict& verdict, const std::string& machine, std::int64_t now);
 

@@ -63,6 +63,9 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
                                 m_options.window_height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    // The window app runs for hours: memory keeps no entry. A file that cannot be
+    // opened is the log's failure(), for the caller to report.
+    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
     create_renderer();
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     // SDL's software renderer blends and copies ARGB onto the window quickly,
@@ -72,12 +75,11 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     m_canvas->write_in_place(software);
     m_canvas->set_budget(m_options.texture_budget);
 
-    // The window app runs for hours: memory keeps no entry. A file that cannot be
-    // opened is the log's failure(), for the caller to report.
-    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
 
     std::string dir = m_options.storage_dir;
-    if (dir.empty()) {
+    if (dir.empty() && m_options.storage_in_memory) {
+        trace("no private storage; progress is kept in memory only");
+    } else if (dir.empty()) {
         if (char* pref = SDL_GetPrefPath("popjoy", "popjoy")) {
             dir = pref;
             SDL_free(pref);
@@ -132,17 +134,18 @@ void SdlPlatform::create_renderer() {
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     };
     if (m_options.software_renderer) return software();
-    std::filesystem::path file;
-    if (!m_options.cache_dir.empty()) file = std::filesystem::path(m_options.cache_dir) / "renderer-verdict.txt";
+    std::string why;
+    OwnFolder cache = OwnFolder::open(m_options.cache_dir, &why);
+    if (!why.empty()) trace("the renderer's verdict is not kept: " + why);
+    remove_verdict_leftovers(cache);
     std::string machine = machine_fingerprint();
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    std::optional<RendererVerdict> kept;
-    if (!file.empty()) kept = read_verdict(file);
+    std::optional<RendererVerdict> kept = read_verdict(cache);
     bool holds = kept && verdict_holds(*kept, machine, now);
     if (holds && !m_options.accelerated_renderer && is_software_gl(kept->gl_renderer)) return software();
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     std::string gl = m_renderer ? gl_renderer_name() : "";
-    if (!file.empty() && !(holds && kept->gl_renderer == gl)) write_verdict(file, {machine, now, gl});
+    if (!(holds && kept->gl_renderer == gl)) write_verdict(cache, {machine, now, gl});
     if (m_renderer && !m_options.accelerated_renderer && is_software_gl(gl)) {
         SDL_DestroyRenderer(m_renderer);
         m_renderer = nullptr;

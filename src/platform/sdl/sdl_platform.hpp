@@ -23,6 +23,7 @@ struct SdlOptions {
     std::uint64_t seed = 0;  // 0: seeded from the clock
     std::string ads = "none";
     std::string storage_dir;  // empty: the platform's private storage
+    bool storage_in_memory = false;  // with no storage_dir: none found, progress lasts the run
     std::string events_file;
     std::string ad_art_dir;  // the simulated ads' pictures
     // The renderer: by default GL where the GL driver draws on a GPU, SDL's own

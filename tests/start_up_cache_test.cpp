@@ -165,10 +165,11 @@ TEST(RendererChoice, a_gl_driver_that_draws_on_the_cpu_is_told_by_its_name) {
 
 TEST(RendererChoice, the_kept_verdict_holds_for_its_machine_for_a_week) {
     test::ScratchDir dir;
-    fs::path file = dir.path() / "deeper" / "renderer-verdict.txt";
+    OwnFolder cache = OwnFolder::open(dir.path() / "deeper" / "popjoy", nullptr);
+    fs::path file = cache.path() / "renderer-verdict.txt";
     RendererVerdict v{"sdl 2.26.5; video x11; display screen; dri", 1'700'000'000, "llvmpipe (LLVM 15.0.6, 256 bits)"};
-    ASSERT_TRUE(write_verdict(file, v));
-    auto back = read_verdict(file);
+    ASSERT_TRUE(write_verdict(cache, v));
+    auto back = read_verdict(cache);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->machine, v.machine);
     EXPECT_EQ(back->asked_at, v.asked_at);
@@ -181,6 +182,6 @@ TEST(RendererChoice, the_kept_verdict_holds_for_its_machine_for_a_week) {
     for (std::string damaged : {text.substr(0, text.size() - 4), std::string("garbage\n"), std::string(""),
                                 std::string(text).replace(text.find("1700000000"), 10, "17000000x0")}) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
-        EXPECT_FALSE(read_verdict(file)) << damaged;
+        EXPECT_FALSE(read_verdict(cache)) << damaged;
     }
 }

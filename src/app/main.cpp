@@ -24,6 +24,7 @@ using namespace popjoy;
 namespace {
 
 constexpr std::size_t message_limit = 400;
+constexpr int display_lost_code = 4;
 
 int run_window(App& app, const Options& options) {
     using clock = std::chrono::steady_clock;
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
         s.ad_art_dir = (default_assets_dir() / "ads").string();
         s.software_renderer = o.software;
         s.trace_to_stderr = o.verbose;
+        s.display_lost_code = display_lost_code;
         s.cache_dir = (!o.cache.empty() ? cache_dir_in(o.cache) : default_cache_dir()).string();
         if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
         SdlPlatform platform(s);

@@ -45,8 +45,9 @@ Options:
   --audio-out FILE.wav  with --headless, mix every sound heard into FILE.wav
   --assets DIR          read the art, layouts and sounds from DIR
   --cache DIR           keep the rasterised art and the renderer's verdict in
-                        DIR (in a window the platform's cache folder by
-                        default; without a window nothing is kept unless asked)
+                        a folder of the game's own, DIR/popjoy (in a window
+                        the platform's cache folder by default; without a
+                        window nothing is kept unless asked)
   --demo                run the bare engine on its demo layout
   --software            draw with SDL's software renderer
   --texture-budget MB   megabytes of textures kept for screens not shown
@@ -82,6 +83,8 @@ Exit status:
   2                     a bad argument, an output or a script that cannot work
                         at start, a bad script line (then nothing runs) or a
                         broken asset
+  4                     the display was lost (the X server gone, the window
+                        destroyed by another program); wins are already saved
 Each failure is one line on standard error naming the file and why.
 
 Files:
@@ -89,6 +92,8 @@ Files:
                         between starts ($XDG_CACHE_HOME/popjoy where set)
   ~/.local/share/popjoy/popjoy/
                         the progress, unless --storage names a folder
+                        ($XDG_DATA_HOME/popjoy/popjoy where set); with no
+                        absolute HOME or XDG folder it is kept in memory
   ../share/popjoy/      beside the folder of the binary: the art, layouts and
                         sounds of an installed game
 )";

@@ -12,6 +12,7 @@
 
 #include "platform/ad_network/ad_backends.hpp"
 #include "platform/png_file.hpp"
+#include "platform/sdl/display_loss.hpp"
 #include "platform/sdl/renderer_choice.hpp"
 #include "platform/sdl_caches.hpp"
 #include "platform/svg_raster.hpp"
@@ -63,6 +64,7 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
                                 m_options.window_height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    if (m_options.display_lost_code) end_when_the_display_is_lost(m_window, m_options.display_lost_code);
     // The window app runs for hours: memory keeps no entry. A file that cannot be
     // opened is the log's failure(), for the caller to report.
     if (!m_options.events_file.empty()) m_log.open(m_options.events_file);

@@ -33,6 +33,8 @@ struct SdlOptions {
     // Where this machine's renderer verdict (and the art cache) is kept; empty: nowhere,
     // so the GL driver is asked at every start.
     std::string cache_dir;
+    // Where the display is lost, the process ends with this code and one line (0: as Xlib ends it).
+    int display_lost_code = 0;
     bool trace_to_stderr = false;  // trace lines go to the event log; a terminal gets them only when asked
     int window_width = 1280, window_height = 768;
     std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown

@@ -7,12 +7,16 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,12 +27,20 @@
 #include <set>
 #include <thread>
 
+#include "engine/art_store.hpp"
 #include "game.hpp"
 #include "platform/file_storage.hpp"
 #include "platform/quote.hpp"
+#include "platform/raster_memo.hpp"
+#include "platform/safe_files.hpp"
+#include "platform/sdl/renderer_choice.hpp"
 #include "platform/svg_raster.hpp"
 #include "progress/progress_store.hpp"
 #include "test_util.hpp"
+
+// Last: Xlib's macros (None, Status, True) would shadow names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using namespace popjoy;
 using test::Game;
@@ -636,6 +648,785 @@ void leftovers_of_interrupted_saves() {
     EXPECT_EQ(read_file(outside), "keep me") << "a link is removed, not what it points to";
 }
 
+// ---- the art cache and the renderer's verdict ------------------------------
+
+constexpr int display_lost_code = 4;
+
+// A start on the game's own cache folder `cache`: its art read from the disk or
+// drawn, never shared with another game of this process.
+HeadlessOptions cached_in(const fs::path& cache, bool background = false) {
+    HeadlessOptions o;
+    o.cache_dir = cache.string();
+    o.raster_memo = std::make_shared<RasterMemo>();
+    o.background_art = background;
+    return o;
+}
+
+// The title a start on `cache` shows, as PNG bytes.
+std::string title_on(const fs::path& cache, const fs::path& png) {
+    Game game(cached_in(cache));
+    game.to_title();
+    game.run("screenshot " + png.string());
+    return read_file(png);
+}
+
+// The names in a folder, sorted; none when it cannot be listed.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> entries_in(const fs::path& cache) {
+    std::vector<std::string> entries;
+    for (const std::string& name : names_in(cache / "art"))
+        if (name.ends_with(".art")) entries.push_back(name);
+    return entries;
+}
+
+// What is left in a cache folder besides entries, "art" and the verdict: what writes left behind.
+std::vector<std::string> strays_in(const fs::path& cache, const std::set<std::string>& expected = {}) {
+    std::vector<std::string> strays;
+    for (const std::string& name : names_in(cache / "art"))
+        if (!name.ends_with(".art") && !expected.count(name)) strays.push_back("art/" + name);
+    for (const std::string& name : names_in(cache))
+        if (name != "art" && name != "renderer-verdict.txt" && !expected.count(name)) strays.push_back(name);
+    return strays;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+// Bytes this process has read with read(2) and its kin so far: a count, not a clock.
+std::uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+void make_old(const fs::path& file) {
+    timespec days_ago[2] = {{std::time(nullptr) - 100 * 24 * 3600, 0}, {std::time(nullptr) - 100 * 24 * 3600, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), days_ago, AT_SYMLINK_NOFOLLOW);
+}
+
+// What is planted by a name the cache reads. A reason when the machine cannot lend it.
+struct Plant {
+    const char* what;
+    std::optional<std::string> (*at)(const fs::path& file, const fs::path& elsewhere);
+    bool stays;  // not a file the game's rename can replace
+};
+
+std::optional<std::string> a_folder(const fs::path& f, const fs::path&) {
+    fs::remove(f);
+    fs::create_directory(f);
+    return std::nullopt;
+}
+std::optional<std::string> a_pipe(const fs::path& f, const fs::path&) {
+    fs::remove(f);
+    if (::mkfifo(f.c_str(), 0644) != 0) return "cannot make a FIFO";
+    return std::nullopt;
+}
+std::optional<std::string> a_link_to_dev_zero(const fs::path& f, const fs::path&) {
+    fs::remove(f);
+    fs::create_symlink("/dev/zero", f);
+    return std::nullopt;
+}
+std::optional<std::string> a_device(const fs::path& f, const fs::path&) {
+    fs::remove(f);
+    if (::mknod(f.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) return "cannot make a device node here";
+    return std::nullopt;
+}
+// Its own good content, but outside the folder: what a link brings in is not the game's own.
+std::optional<std::string> a_link_to_a_good_copy_elsewhere(const fs::path& f, const fs::path& elsewhere) {
+    fs::create_directories(elsewhere);
+    fs::path copy = elsewhere / f.filename();
+    fs::copy_file(f, copy, fs::copy_options::overwrite_existing);
+    fs::remove(f);
+    fs::create_symlink(copy, f);
+    return std::nullopt;
+}
+std::optional<std::string> a_sparse_gib(const fs::path& f, const fs::path&) {
+    fs::remove(f);
+    write_text(f, "");
+    if (::truncate(f.c_str(), off_t{1} << 30) != 0) return "cannot make a sparse file";
+    return std::nullopt;
+}
+std::optional<std::string> itself_run_on_to_a_gib(const fs::path& f, const fs::path&) {
+    if (::truncate(f.c_str(), off_t{1} << 30) != 0) return "cannot make a sparse file";
+    return std::nullopt;
+}
+// A regular file whose read fails: loopback's link speed, which the kernel
+// refuses to tell, bound over the name in the child's own mounts.
+std::optional<std::string> an_unreadable_file(const fs::path& f, const fs::path&) {
+    static bool mounts = false;
+    if (!mounts) {
+        if (auto lacking = private_mounts()) return lacking;
+        mounts = true;
+    }
+    const char* unreadable = "/sys/class/net/lo/speed";
+    char byte;
+    int fd = ::open(unreadable, O_RDONLY);
+    if (fd < 0 || ::read(fd, &byte, 1) >= 0) return "no unreadable file to lend (/sys/class/net/lo/speed reads)";
+    ::close(fd);
+    if (!fs::exists(f)) write_text(f, "");
+    if (::mount(unreadable, f.c_str(), nullptr, MS_BIND, nullptr) != 0) return "cannot bind a file over another";
+    return std::nullopt;
+}
+
+constexpr Plant plants[] = {
+    {"a folder", a_folder, true},
+    {"a FIFO", a_pipe, false},
+    {"a link to /dev/zero", a_link_to_dev_zero, false},
+    {"a link to its own good copy elsewhere", a_link_to_a_good_copy_elsewhere, false},
+    {"a character device", a_device, false},
+    {"a 1 GiB sparse file", a_sparse_gib, false},
+    {"its own good content run on to 1 GiB", itself_run_on_to_a_gib, false},
+    {"a file whose read fails (EINVAL)", an_unreadable_file, true},
+};
+
+// A start reads its 2.8 MB of assets and its entries; one that read a planted
+// thing whole would pass this many times over.
+constexpr std::uint64_t start_read_bound = 128u << 20;
+
+void things_by_the_names_of_art_entries() {
+    test::ScratchDir dir;
+    fs::path warm = dir.path() / "warm", png = dir.path() / "title.png";
+    std::string cold_title = title_on(warm, png);
+    std::vector<std::string> entries = entries_in(warm);
+    ASSERT_GT(entries.size(), 100u);
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        fs::path cache = dir.path() / "cache";
+        fs::remove_all(cache);
+        fs::copy(warm, cache, fs::copy_options::recursive);
+        Ran ran = run_apart(
+            [&]() -> std::optional<std::string> {
+                // At every entry's name: whatever of the title is drawn meets one.
+                for (const std::string& name : entries)
+                    if (auto lacking = plant.at(cache / "art" / name, dir.path() / "elsewhere")) return lacking;
+                return std::nullopt;
+            },
+            [&] {
+                Checks check;
+                std::uint64_t before = bytes_read_so_far();
+                Game game(cached_in(cache));
+                game.to_title();
+                check(game.screen() == "awal", "the title is reached");
+                std::uint64_t read = bytes_read_so_far() - before;
+                check(read < start_read_bound, "the start read " + std::to_string(read) + " bytes");
+                fs::path shot = dir.path() / "planted.png";
+                game.run("screenshot " + shot.string());
+                check(read_file(shot) == cold_title, "the title is drawn as on a cold cache");
+                check(game.app().assets().rasters_read_from_disk() == 0, "nothing planted is taken for art");
+                check(strays_in(cache).empty(), "no temporary file is left: " + joined(strays_in(cache)));
+                return 0;
+            });
+        if (ran.skipped) {
+            std::cout << "[ SKIPPED  ] " << plant.what << ": " << *ran.skipped << "\n";
+            continue;
+        }
+        EXPECT_FALSE(ran.hung) << "hung: killed after " << watchdog.count() << " s";
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        EXPECT_EQ(ran.report, "") << "stderr: " << ran.err;
+        if (plant.stays) continue;
+        for (const std::string& name : entries) {
+            fs::path entry = cache / "art" / name;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry)) && fs::file_size(entry) < (1u << 24))
+                << name << ": drawn again and written anew";
+        }
+    }
+}
+
+// An X server of the test's own, for the starts in a window; none where Xvfb is missing.
+class XServer {
+public:
+    XServer() {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        // Xvfb writes its display's number once it takes connections.
+        std::string number;
+        char c;
+        pollfd p{ready[0], POLLIN, 0};
+        while (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(watchdog).count())) > 0 &&
+               ::read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ready[0]);
+        if (!number.empty()) m_display = ":" + number;
+    }
+    ~XServer() { stop(); }
+    void stop() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    // Empty: there is none (Xvfb missing or it did not start).
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+#define NEED_X(x)                                                               \
+    do {                                                                        \
+        if ((x).display().empty()) GTEST_SKIP() << "no X server: Xvfb is missing or did not start"; \
+    } while (0)
+
+// The environment of a start in a window on `display`: silent, its own HOME, no leak report
+// of the system's display libraries.
+void in_a_window(const std::string& display, const fs::path& home) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::setenv("HOME", home.c_str(), 1);
+    for (const char* xdg : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        ::unsetenv(xdg);
+}
+
+void things_by_the_name_of_the_renderer_verdict() {
+    test::ScratchDir dir;
+    XServer x;
+    RendererVerdict verdict{"sdl; video x11", 1'700'000'000, "llvmpipe (LLVM 15.0.6, 256 bits)"};
+    fs::path script = dir.path() / "title.txt";
+    write_text(script, "wait 70\nexpect screen awal\n");
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        fs::path cache = dir.path() / "popjoy";
+        fs::remove_all(cache);
+        {
+            OwnFolder made = OwnFolder::open(cache, nullptr);
+            ASSERT_TRUE(write_verdict(made, verdict));
+        }
+        fs::path file = cache / "renderer-verdict.txt";
+        Ran ran = run_apart([&] { return plant.at(file, dir.path() / "elsewhere"); }, [&] {
+            Checks check;
+            OwnFolder folder = OwnFolder::open(cache, nullptr);
+            std::uint64_t before = bytes_read_so_far();
+            check(!read_verdict(folder), "what is planted is no verdict");
+            check(bytes_read_so_far() - before < (1u << 20), "a verdict's read is bounded");
+            bool written = write_verdict(folder, verdict);
+            check(written == !plant.stays, plant.stays ? "not written over what stays" : "written anew");
+            check(strays_in(cache).empty(), "no temporary file is left: " + joined(strays_in(cache)));
+            return 0;
+        });
+        if (ran.skipped) {
+            std::cout << "[ SKIPPED  ] " << plant.what << ": " << *ran.skipped << "\n";
+            continue;
+        }
+        EXPECT_HELD(ran);
+        if (x.display().empty() || plant.at == an_unreadable_file) continue;
+        // The same in a window, on a cache folder named on the command line.
+        fs::remove_all(cache);
+        ASSERT_TRUE(write_verdict(OwnFolder::open(cache, nullptr), verdict));
+        if (plant.at(file, dir.path() / "elsewhere")) continue;
+        Ran window = run_game({"--cache", dir.path().string(), "--storage", (dir.path() / "storage").string(),
+                               "--script", script.string()},
+                              [&] {
+                                  in_a_window(x.display(), dir.path());
+                                  return std::nullopt;
+                              });
+        EXPECT_FALSE(window.hung);
+        EXPECT_EQ(window.code, 0) << window.err;
+        EXPECT_TRUE(strays_in(cache).empty()) << joined(strays_in(cache));
+    }
+}
+
+// A win is not needed: a start writes every entry, and the verdict in a window.
+void user_files_in_the_cache_folder() {
+    test::ScratchDir dir;
+    fs::path named = dir.path() / "named", outside = dir.path() / "outside.txt";
+    write_text(outside, "keep me");
+    // The user's own, old enough for any pruning, some of them by names an entry may have.
+    std::vector<std::string> users = {"notes.txt", "art/drawing1.png", "art/drawing2.kra",
+                                      "art/0123456789abcdef-100-1.000000-1.art", "renderer-verdict.txt"};
+    fs::create_directories(named / "art");
+    for (const std::string& name : users) write_text(named / name, "mine");
+    // In the game's own folder: an old entry of art it no longer has goes; every other name stays.
+    fs::path own = cache_dir_in(named);
+    fs::create_directories(own / "art");
+    std::vector<std::string> stay = {"art/notes.txt", "art/0123456789abcdef-100-1.000000-1.art.bak",
+                                     "art/x0123456789abcdef-100-1.000000-1.art", "art/0123456789abcdef-100-1.0-1.art",
+                                     "art/0123456789ABCDEF-100-1.000000-1.art", "renderer-verdict.txt.bak"};
+    for (const std::string& name : stay) write_text(own / name, "mine");
+    fs::create_directory(own / "art/fedcba9876543210-7-2.000000-1.art");
+    stay.push_back("art/fedcba9876543210-7-2.000000-1.art");
+    write_text(own / "art/0123456789abcdef-200-1.000000-1.art", "gone");
+    fs::create_symlink(outside, own / "art/0123456789abcdef-300-1.000000-1.art");
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) make_old(e.path());
+    Ran ran = run_apart({}, [&] {
+        Checks check;
+        Game game(cached_in(own, true));
+        game.to_title();
+        game.app().assets().wait_until_art_pruned();
+        check(game.app().assets().rasters_written_to_disk() > 100, "the art is kept in the game's own folder");
+        return 0;
+    });
+    EXPECT_HELD(ran);
+    for (const std::string& name : users) EXPECT_EQ(read_file(named / name), "mine") << name;
+    for (const std::string& name : stay) EXPECT_TRUE(fs::exists(fs::symlink_status(own / name))) << name;
+    EXPECT_FALSE(fs::exists(own / "art/0123456789abcdef-200-1.000000-1.art")) << "an old entry is pruned";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(own / "art/0123456789abcdef-300-1.000000-1.art")))
+        << "an old link by an entry's name is removed";
+    EXPECT_EQ(read_file(outside), "keep me") << "what it pointed to is not";
+    EXPECT_EQ(names_in(named), (std::vector<std::string>{"art", "notes.txt", "popjoy", "renderer-verdict.txt"}));
+    EXPECT_EQ(names_in(named / "art").size(), 3u) << joined(names_in(named / "art"));
+}
+
+// The game's folder, or its art folder, is not the game's to use: nothing is read, written or
+// removed in it, and the start goes on drawing its art.
+void a_cache_folder_not_the_games_own() {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& own, const fs::path& elsewhere)> make;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"its art folder a link to another folder",
+         [](const fs::path& own, const fs::path& elsewhere) {
+             fs::create_directory(own);
+             fs::create_directory_symlink(elsewhere, own / "art");
+         },
+         "art: not a folder (a link, or a file)"},
+        {"the folder itself a link to another folder",
+         [](const fs::path& own, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, own); },
+         "popjoy: not a folder (a link, or a file)"},
+        {"the folder another user's",
+         [](const fs::path& own, const fs::path&) {
+             fs::create_directory(own);
+             if (::chown(own.c_str(), 4242, 4242) != 0) fs::remove(own);  // not root: then it is made the game's own
+         },
+         "popjoy: another user's folder"},
+        {"the folder writable by anyone",
+         [](const fs::path& own, const fs::path&) {
+             fs::create_directory(own);
+             fs::permissions(own, fs::perms::all);
+         },
+         "popjoy: others may write in it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        fs::path own = cache_dir_in(dir.path() / "named"), elsewhere = dir.path() / "elsewhere";
+        fs::create_directories(elsewhere);
+        fs::create_directories(own.parent_path());
+        write_text(elsewhere / "letter.txt", "mine");
+        write_text(elsewhere / "0123456789abcdef-200-1.000000-1.art", "mine");
+        for (const auto& e : fs::directory_iterator(elsewhere)) make_old(e.path());
+        c.make(own, elsewhere);
+        if (!fs::exists(own)) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot give a folder to another user\n";
+            continue;
+        }
+        std::vector<std::string> before = names_in(own);
+        Ran ran = run_apart({}, [&] {
+            Checks check;
+            Game game(cached_in(own, true));
+            game.to_title();
+            game.app().assets().wait_until_art_pruned();
+            check(game.screen() == "awal", "the title is reached");
+            check(game.app().assets().rasters_written_to_disk() == 0, "nothing is written");
+            auto traces = game.traces();
+            bool said = std::any_of(traces.begin(), traces.end(), [&](const std::string& t) {
+                return t.starts_with("art is not kept on disk: ") && t.ends_with(c.says);
+            });
+            check(said, "a trace says why: " + joined(traces));
+            return 0;
+        });
+        EXPECT_HELD(ran);
+        EXPECT_EQ(names_in(elsewhere), (std::vector<std::string>{"0123456789abcdef-200-1.000000-1.art", "letter.txt"}));
+        EXPECT_EQ(names_in(own), before) << "nothing made in it";
+    }
+}
+
+// The names a write of the cache or the verdict tries, each planted first as a link out.
+void links_by_the_temporary_names_of_the_cache() {
+    test::ScratchDir dir;
+    fs::path cache = dir.path() / "popjoy", outside = dir.path() / "outside.txt";
+    write_text(outside, "keep me");
+    // The next name a write tries: O_EXCL and O_NOFOLLOW refuse it, nothing else is tried by it.
+    {
+        std::string why;
+        ArtStore store(cache, &why);
+        ASSERT_TRUE(store.enabled()) << why;
+        store.name_temporaries("planted");
+        fs::create_symlink(outside, cache / "art/planted");
+        Bitmap art = test::solid_bitmap(8, 8, 0x336699);
+        art.make_mask(1);
+        art.pack(false);
+        ArtStore::Key key{0x0123456789abcdefULL, 100, 1.0, 1};
+        EXPECT_FALSE(store.save(key, art));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(cache / "art" / ArtStore::file_name(key))));
+        OwnFolder folder = OwnFolder::open(cache, nullptr);
+        fs::create_symlink(outside, cache / "planted");
+        EXPECT_FALSE(write_verdict(folder, {"machine", 1, "gl"}, "planted"));
+        EXPECT_EQ(read_file(outside), "keep me");
+        fs::remove(cache / "art/planted");
+        fs::remove(cache / "planted");
+    }
+    // Older versions' names, "ENTRY.PID-N.new", planted for the very process that starts.
+    fs::path png = dir.path() / "title.png";
+    title_on(dir.path() / "cold", png);
+    std::string first = entries_in(dir.path() / "cold").front();
+    fs::create_directories(cache / "art");
+    fs::path script = dir.path() / "title.txt";
+    write_text(script, "wait 70\nexpect screen awal\n");
+    Ran ran = run_game({"--headless", "--cache", dir.path().string(), "--script", script.string()}, [&] {
+        std::string pid = std::to_string(::getpid());
+        for (int n = 1; n <= 500; ++n)
+            fs::create_symlink(outside, cache / "art" / (first + "." + pid + "-" + std::to_string(n) + ".new"));
+        return std::nullopt;
+    });
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(read_file(outside), "keep me") << "nothing outside the cache folder is written";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache / "art" / first)));
+    EXPECT_TRUE(strays_in(cache).empty()) << joined(strays_in(cache));
+}
+
+// Starts killed while they write their art, then one that runs through.
+void leftovers_of_cut_short_cache_writes() {
+    test::ScratchDir dir;
+    XServer x;
+    NEED_X(x);
+    fs::path cache = cache_dir_in(dir.path()), art = cache / "art", outside = dir.path() / "outside.txt";
+    write_text(outside, "keep me");
+    fs::create_directories(art);
+    fs::path script = dir.path() / "title.txt";
+    write_text(script, "wait 70\nexpect screen awal\n");
+    int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(notify, 0);
+    ASSERT_GE(::inotify_add_watch(notify, art.c_str(), IN_CREATE), 0);
+    int cut = 0;
+    for (int kill = 0; kill < 40; ++kill) {
+        for (const std::string& entry : entries_in(cache)) fs::remove(art / entry);  // every start a cold one
+        std::vector<char*> argv;
+        std::vector<std::string> args = {POPJOY_BINARY, "--headless", "--cache", dir.path().string(), "--script", script.string()};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int devnull = ::open("/dev/null", O_RDWR);
+            for (int fd : {0, 1, 2}) ::dup2(devnull, fd);
+            ::execv(POPJOY_BINARY, argv.data());
+            ::_exit(127);
+        }
+        // Killed the moment it makes a temporary file: that file, at least, may be left.
+        alignas(inotify_event) char events[4096];
+        bool made = false;
+        pollfd p{notify, POLLIN, 0};
+        while (!made && ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(watchdog).count())) > 0) {
+            ssize_t n = ::read(notify, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                auto* e = reinterpret_cast<inotify_event*>(events + at);
+                if (e->len && std::string_view(e->name).find(".tmp.") != std::string_view::npos) made = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        while (::read(notify, events, sizeof events) > 0) {
+        }  // what the killed start made after: not the next start's
+        ASSERT_TRUE(made) << "a start made no temporary file";
+        cut += !strays_in(cache).empty();
+    }
+    ::close(notify);
+    EXPECT_GT(cut, 0) << "no kill left anything: nothing was tested";
+    // Beside them: older versions' leftovers (one a link out), and look-alikes that are not the game's.
+    std::string entry = "0123456789abcdef-100-1.000000-1.art";
+    std::vector<std::string> old = {"art/" + entry + ".4242-17.new", "renderer-verdict.txt.4242.new",
+                                    "renderer-verdict.txt.tmp.AbC123", "art/" + entry + ".tmp.Zz9Yy8"};
+    for (const std::string& name : old) write_text(cache / name, "old");
+    fs::create_symlink(outside, art / (entry + ".tmp.LinkOt"));
+    old.push_back("art/" + entry + ".tmp.LinkOt");
+    std::set<std::string> others = {entry + ".tmp.abc", entry + ".tmp.abcdefg", "x" + entry + ".tmp.abcdef",
+                                    entry + ".tmp.ab-de_", entry + ".4242.new", "notes.new", "renderer-verdict.txt.new",
+                                    "renderer-verdict.txt.tmp.ab", "renderer-verdict.txt.12x.new", entry + ".tmp.Folder",
+                                    entry + ".tmp.Locked"};
+    for (const std::string& name : others) {
+        if (name.ends_with("Folder")) {
+            fs::create_directory(art / name);
+        } else {
+            write_text((name.starts_with("renderer") || name == "notes.new" ? cache : art) / name, "mine");
+        }
+    }
+    // A temporary file another game is writing this moment: it holds its lock.
+    int writing = ::open((art / (entry + ".tmp.Locked")).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+    Ran ran = run_game({"--cache", dir.path().string(), "--storage", (dir.path() / "storage").string(), "--script",
+                        script.string()},
+                       [&] {
+                           in_a_window(x.display(), dir.path());
+                           return std::nullopt;
+                       });
+    ::close(writing);
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_TRUE(fs::is_regular_file(cache / "renderer-verdict.txt"));
+    std::vector<std::string> strays = strays_in(cache);
+    std::vector<std::string> expected;
+    for (const std::string& name : others)
+        expected.push_back((name.starts_with("renderer") || name == "notes.new" ? "" : "art/") + name);
+    std::sort(expected.begin(), expected.end());
+    std::sort(strays.begin(), strays.end());
+    EXPECT_EQ(strays, expected) << "the game's own leftovers go, every other name stays";
+    EXPECT_EQ(read_file(outside), "keep me");
+}
+
+// A full disk under the cache: every write fails, none leaves its temporary file.
+void full_cache_disk() {
+    test::ScratchDir dir;
+    fs::path cache = dir.path() / "popjoy";
+    fs::create_directory(cache);
+    Ran ran = run_apart([&] { return mount_tmpfs(cache, 0, "size=256k,mode=0700"); }, [&] {
+        Checks check;
+        fs::create_directory(cache / "art");
+        {
+            std::ofstream filler(cache / "filler");
+            std::string block(4096, 'x');
+            while (filler << block && filler.flush()) {
+            }
+        }
+        Game game(cached_in(cache));
+        game.to_title();
+        check(game.screen() == "awal", "the title is reached");
+        check(game.app().assets().rasters_written_to_disk() == 0, "no entry fits");
+        check(!write_verdict(OwnFolder::open(cache, nullptr), {"machine", 1, "gl"}), "no verdict fits");
+        check(strays_in(cache, {"filler"}).empty(), "no temporary file is left: " + joined(strays_in(cache, {"filler"})));
+        return 0;
+    });
+    EXPECT_HELD(ran);
+}
+
+// Where the progress goes, by the variables a start in a window is given.
+void a_relative_home() {
+    test::ScratchDir dir;
+    XServer x;
+    NEED_X(x);
+    fs::path script = dir.path() / "title.txt";
+    write_text(script, "wait 70\nexpect screen awal\n");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> env;  // set, besides a HOME
+        std::string home;
+        std::string says;  // the one line on stderr
+        std::string progress;  // the folder holding p1.txt after, relative to the scratch folder; empty: nowhere
+        bool headless = false;
+    };
+    std::string abs = dir.path().string();
+    const Case cases[] = {
+        {{}, "relhome", "popjoy: progress will not be kept: HOME is 'relhome', not an absolute folder\n", ""},
+        {{}, "", "popjoy: progress will not be kept: HOME is empty\n", ""},
+        {{{"XDG_DATA_HOME", "reldata"}}, "relhome",
+         "popjoy: progress will not be kept: XDG_DATA_HOME is 'reldata', not an absolute folder; HOME is 'relhome', not "
+         "an absolute folder\n",
+         ""},
+        {{{"XDG_DATA_HOME", "reldata"}}, abs + "/home",
+         "popjoy: XDG_DATA_HOME is 'reldata', not an absolute folder: progress is kept in " + abs +
+             "/home/.local/share/popjoy/popjoy\n",
+         "home/.local/share/popjoy/popjoy"},
+        {{{"XDG_DATA_HOME", abs + "/data"}}, "relhome", "", "data/popjoy/popjoy"},
+        // Without a window the progress lives in a fresh temporary folder.
+        {{{"TMPDIR", "reltmp"}}, "relhome", "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home + (c.env.empty() ? "" : " " + c.env[0].first + "=" + c.env[0].second));
+        fs::path work = dir.path() / "work";
+        fs::remove_all(work);
+        fs::remove_all(dir.path() / "home");
+        fs::remove_all(dir.path() / "data");
+        fs::create_directories(work);
+        fs::create_directories(dir.path() / "home");
+        std::vector<std::string> args = {"--script", script.string()};
+        if (c.headless) args.insert(args.begin(), "--headless");
+        Ran ran = run_game(args, [&] {
+            in_a_window(x.display(), c.home);
+            for (const auto& [name, value] : c.env) ::setenv(name.c_str(), value.c_str(), 1);
+            if (::chdir(work.c_str()) != 0) return std::optional<std::string>("cannot enter the working folder");
+            return std::optional<std::string>();
+        });
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        EXPECT_EQ(ran.err, c.says);
+        EXPECT_EQ(names_in(work), std::vector<std::string>{}) << "nothing under the working folder";
+        if (!c.progress.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(dir.path() / c.progress / "p1.txt")) << c.progress;
+        }
+    }
+}
+
+// ---- losing the display ---------------------------------------------------
+
+// The game in a window, driven a script line at a time; its standard error goes to a file.
+class Windowed {
+public:
+    Windowed(const XServer& x, const fs::path& dir, const fs::path& storage) : m_err(dir / "stderr.txt") {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            in_a_window(x.display(), dir);
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            int err = ::open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            for (int fd : {in[0], in[1], out[0], out[1], err}) ::close(fd);
+            std::string s = storage.string();
+            ::execl(POPJOY_BINARY, POPJOY_BINARY, "--storage", s.c_str(), "--script", "-", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Windowed() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : {m_in, m_out})
+            if (fd >= 0) ::close(fd);
+    }
+    pid_t pid() const { return m_pid; }
+    void say(const std::string& lines) { (void)!::write(m_in, lines.data(), lines.size()); }
+    // The game's state once it has played what was said: `dump -` answers with one line.
+    std::optional<nlohmann::json> state() {
+        say("dump -\n");
+        std::string line;
+        char c;
+        pollfd p{m_out, POLLIN, 0};
+        while (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(watchdog).count())) > 0 &&
+               ::read(m_out, &c, 1) == 1) {
+            if (c == '\n') return nlohmann::json::parse(line, nullptr, false);
+            line += c;
+        }
+        return std::nullopt;
+    }
+    // The exit code once it has ended (-1: killed by a signal, or by the watchdog).
+    int ended() {
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + watchdog;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string err() const { return read_file(m_err); }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1, m_out = -1;
+    fs::path m_err;
+};
+
+// The game's top-level window, found by its _NET_WM_PID.
+Window window_of(Display* display, pid_t pid) {
+    Atom wm_pid = XInternAtom(display, "_NET_WM_PID", True);
+    Window root, parent, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (wm_pid == None || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(display, children[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &value) == Success &&
+            value && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(value)) == pid)
+            found = children[i];
+        if (value) XFree(value);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A mouse button or its motion, as the X server would send it to the window.
+void send_pointer(Display* display, Window window, int type, int x, int y) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = display;
+    e.xbutton.window = window;
+    e.xbutton.root = DefaultRootWindow(display);
+    e.xbutton.x = e.xbutton.x_root = x;
+    e.xbutton.y = e.xbutton.y_root = y;
+    e.xbutton.same_screen = True;
+    e.xbutton.button = Button1;
+    e.xbutton.state = type == MotionNotify ? Button1Mask : 0;
+    long mask = type == ButtonPress ? ButtonPressMask : type == MotionNotify ? PointerMotionMask : EnterWindowMask;
+    XSendEvent(display, window, True, mask, &e);
+    XFlush(display);
+}
+
+void the_display_lost_under_the_game() {
+    struct Case {
+        const char* what;
+        bool server;  // the X server killed; else the window destroyed by another program, mid-drag
+        std::string says;
+    };
+    for (const Case& c : {Case{"the X server killed", true, "popjoy: lost the display :N: the X server closed the connection\n"},
+                          Case{"the window destroyed mid-drag", false, "popjoy: lost the window: another program destroyed it\n"}}) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        XServer x;
+        NEED_X(x);
+        fs::path storage = dir.path() / "storage";
+        fs::create_directory(storage);
+        fill_slots(storage);
+        write_text(storage / "p5.txt", "1");  // a win saved before
+        Windowed game(x, dir.path(), storage);
+        game.say("wait 70\ntap btn_playmain\nwait 30\ntouch btn_mulaipop\nwait 40\ntouch btn_kepop1\nwait 12\n");
+        auto state = game.state();
+        ASSERT_TRUE(state && (*state)["label"] == "pop1") << (state ? state->dump() : "no answer");
+        if (c.server) {
+            x.stop();
+            game.say("wait 10\n");  // a game driven by a script touches its window only as it plays
+        } else {
+            Display* display = XOpenDisplay(x.display().c_str());
+            ASSERT_TRUE(display);
+            Window window = window_of(display, game.pid());
+            ASSERT_NE(window, 0u);
+            // A finger on the first bubble (stage 211, 141; the window 1.6 times the stage), then away.
+            send_pointer(display, window, EnterNotify, 338, 226);
+            send_pointer(display, window, ButtonPress, 338, 226);
+            game.say("wait 3\n");
+            auto pressed = game.state();
+            ASSERT_TRUE(pressed && (*pressed)["state"]["pressed_count"] == 1) << (pressed ? pressed->dump() : "no answer");
+            send_pointer(display, window, MotionNotify, 400, 300);
+            XDestroyWindow(display, window);
+            XSync(display, False);
+            XCloseDisplay(display);
+            game.say("wait 10\n");
+        }
+        EXPECT_EQ(game.ended(), display_lost_code);
+        std::string says = c.says;
+        if (c.server) says.replace(says.find(":N"), 2, x.display());
+        EXPECT_EQ(game.err(), says);
+        EXPECT_EQ(read_file(storage / "p5.txt"), "1") << "the saved win stays saved";
+        EXPECT_EQ(names_in(storage).size(), 30u) << joined(names_in(storage));
+    }
+}
+
 const Attack attacks[] = {
     {"link_at_the_old_temporary_name", "p5.txt.tmp planted as a link to a file outside the folder, then jigsaw 5 won",
      "the outside file untouched; p5.txt a regular file holding \"1\"; the win known at relaunch",
@@ -682,6 +1473,41 @@ const Attack attacks[] = {
      "pN.txt.tmp and pN.txt.tmp.XXXXXX left behind (one a link outside), beside look-alike files of others",
      "a start removes the game's own four, keeps every other file and the link's target",
      leftovers_of_interrupted_saves},
+    {"things_by_the_names_of_art_entries",
+     "at every art entry's name: a folder, a FIFO, a link to /dev/zero, a device, a 1 GiB sparse file, the entry run on "
+     "to 1 GiB, a file whose read fails",
+     "the title drawn as on a cold cache, under 128 MiB read in all; each entry drawn again and written anew (a folder "
+     "or a bound file stays); no temporary file left",
+     things_by_the_names_of_art_entries},
+    {"things_by_the_name_of_the_renderer_verdict", "the same things at renderer-verdict.txt, read and written; then a "
+     "start in a window on each",
+     "no verdict read, under 1 MiB read; written anew where a rename can; the window starts; no temporary file left",
+     things_by_the_name_of_the_renderer_verdict},
+    {"user_files_in_the_cache_folder",
+     "--cache DIR over the user's files 100 days old in DIR and DIR/art (some by entry names); look-alikes, a folder "
+     "and a link in the game's own folder",
+     "the cache is DIR/popjoy; nothing in DIR touched; in its own folder only old entries and a link by an entry's "
+     "name go, never what the link points to",
+     user_files_in_the_cache_folder},
+    {"a_cache_folder_not_the_games_own",
+     "the cache's art folder a link, the cache folder a link, another user's, or writable by anyone",
+     "nothing read, written or removed through it; the title drawn; a trace says why", a_cache_folder_not_the_games_own},
+    {"links_by_the_temporary_names_of_the_cache",
+     "a link out at the very temporary name an entry's and the verdict's write tries; links at the old names "
+     "ENTRY.PID-N.new for the starting process",
+     "the writes refused (O_EXCL, O_NOFOLLOW), the outside file untouched; every entry a regular file",
+     links_by_the_temporary_names_of_the_cache},
+    {"leftovers_of_cut_short_cache_writes",
+     "40 starts killed as they make a temporary file; old versions' leftovers; look-alikes, a folder, a link out and a "
+     "file another game holds locked",
+     "the next start (in a window) removes the game's own leftovers and nothing else", leftovers_of_cut_short_cache_writes},
+    {"full_cache_disk", "a full tmpfs as the cache folder", "the title drawn; no entry, no verdict, no temporary file left",
+     full_cache_disk},
+    {"a_relative_home", "a start in a window with HOME relative or empty, XDG_DATA_HOME relative or absolute",
+     "nothing under the working folder; progress where the XDG rules put it, else in memory; one line saying so",
+     a_relative_home},
+    {"the_display_lost_under_the_game", "the X server killed; the window destroyed by another program mid-drag",
+     "exit 4 with one line saying what was lost; the saved win stays", the_display_lost_under_the_game},
 };
 
 void PrintTo(const Attack& a, std::ostream* out) { *out << a.name; }

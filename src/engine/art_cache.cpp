@@ -158,6 +158,11 @@ void ArtCache::hold_workers(bool hold) {
     m_work_queued.notify_all();
 }
 
+void ArtCache::wait_until_pruned() {
+    std::unique_lock lock(m_mutex);
+    m_art_done.wait(lock, [&] { return m_prune_done; });
+}
+
 void ArtCache::work(bool background, bool pack) {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -176,6 +181,8 @@ void ArtCache::work(bool background, bool pack) {
                 if (prune) m_store.prune(60);  // art the game no longer has
                 give_back_memory();
                 lock.lock();
+                m_prune_done = true;
+                m_art_done.notify_all();
                 continue;
             }
             m_work_queued.wait(lock);

@@ -50,6 +50,8 @@ public:
     bool in_background() const { return m_background; }
     // Holds the background workers (tests enter a screen before its art is made).
     void hold_workers(bool hold);
+    // Until the background workers have made what was queued and pruned the disk (tests).
+    void wait_until_pruned();
     // Drops every raster and the queue: they were made for another density.
     void forget();
 
@@ -81,7 +83,7 @@ private:
     bool m_background = false;
     bool m_hold = false;
     bool m_trimmed = false;
-    bool m_pruned = false;
+    bool m_pruned = false, m_prune_done = false;
     int m_waits = 0;
     std::thread::id m_owner = std::this_thread::get_id();
     mutable std::atomic<int> m_mask_step{1};  // pixels a stage unit, for hit-test masks

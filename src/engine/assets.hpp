@@ -122,6 +122,8 @@ public:
     int art_waits() const { return m_art.waits(); }
     // Holds the background workers (tests enter a screen before its art is made).
     void hold_workers(bool hold) { m_art.hold_workers(hold); }
+    // Until the background workers have made all that was queued and pruned the disk (tests).
+    void wait_until_art_pruned() { m_art.wait_until_pruned(); }
     std::size_t raster_count() const { return m_art.size(); }
     int rasters_read_from_disk() const { return m_art.disk_reads(); }
     int rasters_written_to_disk() const { return m_art.disk_writes(); }

@@ -38,10 +38,16 @@ struct Loss {
 // The connection is gone: Xlib allows no further call, and would exit on return.
 int on_io_error(Display*) { end_with(loss.display_line); }
 
-// A request on the game's own window failed: it was destroyed from outside.
-// Every other error goes where it went before.
+// A server numbers a client's resources up from a base of its own, a power
+// of two apart from the next client's, at least 2^18 with 2048 clients.
+constexpr XID client_bits = ~XID{0x3FFFF};
+
+// A request on the game's window or one inside it failed for want of it: it
+// was destroyed from outside, with what it held. Every other error goes where
+// it went before.
 int on_error(Display* display, XErrorEvent* error) {
-    if (error->resourceid == loss.window) end_with(loss.window_line);
+    bool own = (error->resourceid & client_bits) == (loss.window & client_bits);
+    if (own && (error->error_code == BadWindow || error->error_code == BadDrawable)) end_with(loss.window_line);
     return loss.previous ? loss.previous(display, error) : 0;
 }
 

@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
             } else {
                 s.storage_dir = dir.string();
                 s.storage_in_memory = false;
-                if (!refused.empty()) std::cerr << "popjoy: " << refused << ": progress is kept in " << printable(dir.string()) << "\n";
+                if (!refused.empty())
+                    std::cerr << "popjoy: " << refused << ": progress is kept in " << printable(dir.string()) << "\n";
             }
         }
 #endif

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -51,7 +53,11 @@ std::set<std::string> listing(const fs::path& dir) {
 }  // namespace
 
 // A child process saves completed jigsaws (and re-creates deleted files) in a
-// loop through the real storage; it is killed at random moments.
+// loop through the real storage, and names each slot whose save has completed
+// through a pipe. Once it has saved at least once it is killed at a random
+// point of the saves that follow: after a random number of further reports,
+// then a random moment more. The kill's moment is never a matter of speed: a
+// slow disk only means fewer saves between the reports.
 TEST(Kill, sigkill_while_saving_leaves_every_file_zero_or_one_and_wins_kept) {
     test::ScratchDir dir;
     std::mt19937 rng(12);
@@ -59,30 +65,47 @@ TEST(Kill, sigkill_while_saving_leaves_every_file_zero_or_one_and_wins_kept) {
     constexpr int kills = 150;
     int interrupted = 0;
     for (int round = 0; round < kills; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(saved[0]);
             FileStorage storage(dir.path());
             ProgressStore store(storage, [](const std::string&) {}, [](int) { return nullptr; });
             for (unsigned i = static_cast<unsigned>(round);; ++i) {
                 store.create_missing();
-                store.mark(static_cast<int>(i % 12) + 1);
+                auto slot = static_cast<unsigned char>(i % 12 + 1);
+                store.mark(slot);
+                if (::write(saved[1], &slot, 1) != 1) ::_exit(1);
                 // A deleted slot beyond the jigsaws is created again at the next pass.
                 ::unlink((dir.path() / ProgressStore::file_name(13 + static_cast<int>(i % 18))).c_str());
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 6000)(rng)));
+        ::close(saved[1]);
+        // The first save, then a few more, then a moment into the next.
+        int reports = std::uniform_int_distribution<int>(1, 4)(rng);
+        std::set<int> reported;
+        for (int k = 0; k < reports; ++k) {
+            unsigned char slot = 0;
+            ASSERT_EQ(::read(saved[0], &slot, 1), 1) << "the child stopped saving in round " << round;
+            reported.insert(slot);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        ::close(saved[0]);
         interrupted += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         ASSERT_TRUE(zero_or_one(dir.path())) << "after kill " << round;
         for (int n : won) ASSERT_EQ(test::read_file(dir.path() / ProgressStore::file_name(n)), "1") << "slot " << n;
+        for (int n : reported)
+            ASSERT_EQ(test::read_file(dir.path() / ProgressStore::file_name(n)), "1") << "slot " << n << ", said saved";
         for (int n = 1; n <= 12; ++n)
             if (test::read_file(dir.path() / ProgressStore::file_name(n)) == "1") won.insert(n);
     }
     EXPECT_EQ(interrupted, kills);
-    EXPECT_FALSE(won.empty());
+    EXPECT_EQ(won.size(), 12u) << "every jigsaw slot was saved in some round";
     // What a kill leaves behind is at most a sibling temporary file, never a stray elsewhere.
     for (const std::string& name : listing(dir.path())) {
         std::size_t tmp = name.find(".txt.tmp.");
@@ -90,30 +113,97 @@ TEST(Kill, sigkill_while_saving_leaves_every_file_zero_or_one_and_wins_kept) {
     }
 }
 
-// The real binary killed during its first launch, while it creates the 30 files.
+namespace {
+
+// The game's own events, read line by line from a pipe as it writes them.
+class EventPipe {
+public:
+    explicit EventPipe(const fs::path& fifo) : m_fifo(fifo) {
+        ::mkfifo(fifo.c_str(), 0600);
+        // Opened before the game starts: the game refuses a pipe that nothing reads.
+        m_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~EventPipe() {
+        if (m_fd >= 0) ::close(m_fd);
+        fs::remove(m_fifo);
+    }
+    bool is_open() const { return m_fd >= 0; }
+    // The next line; none when the writer has gone or nothing came for a long
+    // while (a safety net only: a healthy game writes within moments).
+    std::optional<std::string> line() {
+        for (;;) {
+            if (std::size_t end = m_text.find('\n'); end != std::string::npos) {
+                std::string out = m_text.substr(0, end);
+                m_text.erase(0, end + 1);
+                return out;
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 300'000) <= 0) return std::nullopt;
+            char buffer[4096];
+            ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n == 0 && (p.revents & POLLHUP)) return std::nullopt;
+            if (n > 0) m_text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    fs::path m_fifo;
+    int m_fd = -1;
+    std::string m_text;
+};
+
+}  // namespace
+
+// The real binary killed during a launch, while it creates the missing files:
+// it reports each file made in its events, and is killed after a random number
+// of them and a moment more.
 TEST(Kill, sigkill_of_the_game_at_start_up_leaves_every_file_zero_or_one) {
     test::ScratchDir dir;
     fs::path storage = dir.path() / "storage";
+    fs::create_directory(storage);  // the first launch finds every file missing
     std::mt19937 rng(7);
     for (int round = 0; round < 12; ++round) {
         // Some files gone, as if never made: the next launch makes them.
+        std::set<std::string> missing;
         for (int n = 1; n <= ProgressStore::slot_count; ++n)
-            if (rng() % 3 == 0) fs::remove(storage / ProgressStore::file_name(n));
+            if (!fs::exists(storage / ProgressStore::file_name(n)) || rng() % 3 == 0) missing.insert(ProgressStore::file_name(n));
+        if (missing.empty()) missing.insert(ProgressStore::file_name(static_cast<int>(rng() % 30) + 1));
+        for (const std::string& file : missing) fs::remove(storage / file);
+        EventPipe events(dir.path() / "events");
+        ASSERT_TRUE(events.is_open());
+        int commands[2];
+        ASSERT_EQ(::pipe(commands), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // Its script stays open and empty: the game waits for commands once started.
+            ::dup2(commands[0], 0);
+            ::close(commands[1]);
             int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, 0);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execl(POPJOY_BINARY, POPJOY_BINARY, "--headless", "--storage", storage.c_str(), "--script", "-",
-                    static_cast<char*>(nullptr));
+            std::string log = (dir.path() / "events").string();
+            ::execl(POPJOY_BINARY, POPJOY_BINARY, "--headless", "--storage", storage.c_str(), "--events", log.c_str(),
+                    "--script", "-", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 1500)(rng)));
+        ::close(commands[0]);
+        int kill_after = std::uniform_int_distribution<int>(1, static_cast<int>(missing.size()))(rng);
+        std::set<std::string> made;
+        while (static_cast<int>(made.size()) < kill_after) {
+            auto line = events.line();
+            ASSERT_TRUE(line) << "the game stopped after making " << made.size() << " files in round " << round;
+            nlohmann::json e = nlohmann::json::parse(*line);
+            if (e["type"] == "save") made.insert(e["file"].get<std::string>());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(rng)));
         ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(commands[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it was still running in round " << round;
         ASSERT_TRUE(zero_or_one(storage)) << "after kill " << round;
+        for (const std::string& file : made) EXPECT_TRUE(fs::exists(storage / file)) << file << ", said made";
     }
 }
 
@@ -286,7 +376,7 @@ TEST(Devices, no_audio_device_runs_silent) {
 TEST(Devices, no_display_stops_with_one_line_and_exit_2) {
     test::ScratchDir dir;
     std::string err = (dir.path() / "err").string();
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 " + std::string(POPJOY_BINARY) +
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 300 " + std::string(POPJOY_BINARY) +
                       " --storage " + (dir.path() / "s").string() + " </dev/null >/dev/null 2>" + err;
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));

@@ -20,12 +20,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include "engine/art_store.hpp"
 #include "game.hpp"
@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto watchdog = std::chrono::seconds(120);  // far beyond any healthy run under the sanitizers
+constexpr auto watchdog = std::chrono::seconds(300);  // far beyond any healthy run, on the busiest machine
 constexpr int skipped_code = 77;
 
 // ---- running things apart -------------------------------------------------
@@ -103,34 +103,56 @@ Ran run_apart(const Prepare& prepare, const std::function<int()>& body, const st
     }
     ::close(pipes[0][0]);
     for (int i = 1; i < 4; ++i) ::close(pipes[i][1]);
-    for (int fd : {pipes[0][1], pipes[1][0], pipes[2][0], pipes[3][0]}) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    int input = pipes[0][1];
+    std::array<int, 3> outputs = {pipes[1][0], pipes[2][0], pipes[3][0]};
+    for (int fd : {input, outputs[0], outputs[1], outputs[2]}) ::fcntl(fd, F_SETFL, O_NONBLOCK);
     Ran ran;
     std::string* into[] = {&ran.out, &ran.err, &ran.report};
+    // Takes what each output holds; one that has ended is closed and watched no more.
     auto drain = [&] {
         char buffer[65536];
-        for (int i = 1; i < 4; ++i)
-            for (ssize_t n; (n = ::read(pipes[i][0], buffer, sizeof buffer)) > 0;) into[i - 1]->append(buffer, n);
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            ssize_t n = -1;
+            while (outputs[i] >= 0 && (n = ::read(outputs[i], buffer, sizeof buffer)) > 0) into[i]->append(buffer, n);
+            if (outputs[i] >= 0 && n == 0) {
+                ::close(outputs[i]);
+                outputs[i] = -1;
+            }
+        }
     };
     std::string left = feed ? *feed : "";
+    // Woken by the child's end, its output or room for its input, never by the clock;
+    // the watchdog is only the safety net.
+    int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     auto deadline = std::chrono::steady_clock::now() + watchdog;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (wait.count() <= 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             ran.hung = true;
             break;
         }
+        std::vector<pollfd> watch;
+        if (ended >= 0) watch.push_back({ended, POLLIN, 0});
+        for (int fd : outputs)
+            if (fd >= 0) watch.push_back({fd, POLLIN, 0});
+        if (!left.empty()) watch.push_back({input, POLLOUT, 0});
+        // Without a pidfd (an old kernel) the child's end is looked for now and then.
+        ::poll(watch.data(), watch.size(), ended >= 0 ? static_cast<int>(wait.count()) : 20);
         if (!left.empty()) {
-            ssize_t n = ::write(pipes[0][1], left.data(), left.size());
+            ssize_t n = ::write(input, left.data(), left.size());
             if (n > 0) left.erase(0, static_cast<std::size_t>(n));
             if (n < 0 && errno != EAGAIN) left.clear();
         }
         drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     drain();
-    for (int fd : {pipes[0][1], pipes[1][0], pipes[2][0], pipes[3][0]}) ::close(fd);
+    if (ended >= 0) ::close(ended);
+    ::close(input);
+    for (int fd : outputs)
+        if (fd >= 0) ::close(fd);
     ::signal(SIGPIPE, old_sigpipe);
     ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (ran.code == skipped_code) ran.skipped = ran.report;

@@ -7,10 +7,13 @@ binary=$1 starts=${2:-24} rounds=${3:-2}
 command -v Xvfb > /dev/null || { echo "Xvfb is missing (scripts/install-deps.sh installs it)"; exit 1; }
 work=$(mktemp -d)
 trap 'kill $xvfb 2> /dev/null; rm -rf "$work"' EXIT
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# Xvfb takes a free display and names it once it takes clients, however long that is.
+mkfifo "$work/ready"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/ready" > "$work/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+read -r number < "$work/ready" || true
+[ -n "$number" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+display=:$number
 echo "wait 2" > "$work/script.txt"
 failed=0
 for round in $(seq "$rounds"); do

@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/canvas.hpp"
 #include "platform/svg_raster.hpp"
+#include "platform/wav_file.hpp"
 #include "test_util.hpp"
 
 #include <SDL.h>
@@ -316,12 +317,14 @@ TEST(Window, a_lost_picture_asks_for_a_frame_and_a_quiet_sound_device_closes_unt
         EXPECT_FALSE(platform.take_redraw()) << "once";
     }
 
-    std::string error;
-    ASSERT_TRUE(platform.load_sound("s_balon", (default_assets_dir() / "sounds" / "s_balon.wav").string(), &error)) << error;
+    // A cue that no stall of a busy machine outlasts: the device plays it in real time.
+    std::string error, hum = (dir.path() / "hum.wav").string();
+    ASSERT_TRUE(write_wav_mono48k(hum, std::vector<float>(60 * 48000, 0.1f), &error)) << error;
+    ASSERT_TRUE(platform.load_sound("hum", hum, &error)) << error;
     if (!platform.audio_open()) GTEST_SKIP() << "no sound device here";
     platform.wait_events(0);
     EXPECT_FALSE(platform.audio_open()) << "nothing playing: closed";
-    platform.play_sound("s_balon", 1);
+    platform.play_sound("hum", 1);
     EXPECT_TRUE(platform.audio_open()) << "the cue opens it again";
     platform.wait_events(0);
     EXPECT_TRUE(platform.audio_open()) << "kept open while the cue plays";

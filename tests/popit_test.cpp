@@ -17,6 +17,52 @@ namespace {
 
 constexpr int entry_ticks = 12;  // a board's entry sequence, label to set-up
 
+// What each board must do, written out here rather than read from the mode's
+// own table: a wrong row there turns these tests red.
+struct BoardExpected {
+    int total;
+    const char* refill;  // slot asked on refill, "" for none
+    const char* back;    // slot asked on leaving, "" for none
+    bool back_asks_before_cue;
+    const char* page;  // where the back control goes
+};
+constexpr std::array<BoardExpected, 20> expected_boards = {{
+    {35, "", "mc_intersitial", true, "menupop"},
+    {20, "", "mc_intersitial", false, "menupop"},
+    {20, "mc_intersitial2", "mc_intersitial2", false, "menupop"},
+    {11, "", "mc_intersitial", false, "menupop"},
+    {15, "mc_intersitial3", "mc_intersitial3", false, "menupop"},
+    {26, "", "", false, "menupop"},
+    {17, "", "", false, "menupop2"},
+    {17, "", "mc_intersitial", false, "menupop2"},
+    {12, "mc_intersitial5", "mc_intersitial5", false, "menupop2"},
+    {14, "", "mc_intersitial", false, "menupop2"},
+    {19, "mc_intersitial6", "mc_intersitial6", false, "menupop3"},
+    {11, "", "mc_intersitial", false, "menupop3"},
+    {19, "mc_intersitial7", "mc_intersitial7", false, "menupop3"},
+    {27, "", "mc_intersitial", false, "menupop3"},
+    {26, "mc_intersitial8", "mc_intersitial8", false, "menupop3"},
+    {21, "", "mc_intersitial", false, "menupop4"},
+    {16, "mc_intersitial9", "mc_intersitial9", false, "menupop4"},
+    {25, "", "", false, "menupop4"},
+    {22, "mc_intersitial10", "mc_intersitial10", false, "menupop4"},
+    {23, "", "", false, "menupop4"},
+}};
+const BoardExpected& expected_board(int n) { return expected_boards[static_cast<std::size_t>(n - 1)]; }
+
+struct PageExpected {
+    const char* label;
+    int first_board, last_board;
+    const char* next_control;
+    double button_scale;
+};
+constexpr std::array<PageExpected, 4> expected_pages = {{
+    {"menupop", 1, 6, "btn_nextpopit1", 0.3},
+    {"menupop2", 7, 10, "btn_nextpopit2", 0.4},
+    {"menupop3", 11, 15, "btn_nextpopit3", 0.3},
+    {"menupop4", 16, 20, "btn_nextpopit4", 0.3},
+}};
+
 Game with_ads(const std::string& mode) {
     HeadlessOptions o;
     o.ads = mode;
@@ -34,8 +80,8 @@ std::vector<std::string> bubbles_of(int n) {
 // From the title through the menu and the pages to board N's button, as a child goes.
 void walk_to_board(Game& game, int n) {
     game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipop").wait(20);
-    for (std::size_t page = 0; popit::pages[page].last_board < n; ++page)
-        game.tap(std::string(popit::pages[page].next_control)).wait(20);
+    for (std::size_t page = 0; expected_pages[page].last_board < n; ++page)
+        game.tap(expected_pages[page].next_control).wait(20);
     game.tap(popit::board_button(n)).wait(entry_ticks);
     EXPECT_EQ(game.screen(), screens::board(n));
 }
@@ -155,25 +201,25 @@ TEST(Bubble, touches_during_the_entry_sequence_do_nothing) {
 }
 
 TEST(Board, the_last_press_refills_once_asking_its_slot_first_where_it_has_one) {
-    struct Case {
-        int board;
-        std::optional<std::string> slot;
-    };
-    for (const auto& [n, slot] : {Case{3, "mc_intersitial2"}, Case{4, std::nullopt}, Case{9, "mc_intersitial5"}}) {
+    // One child clearing every board in turn.
+    Game game = with_ads("simulated:init=5");
+    game.to_title();
+    for (int n = 1; n <= popit::board_count; ++n) {
         SCOPED_TRACE(n);
-        Game game = with_ads("simulated:init=5");
-        game.to_title();
+        const BoardExpected& board = expected_board(n);
+        if (game.platform().ads().covers_app()) game.run("tap 760 40");  // the last board's ad, closed
         enter_board(game, n);
         game.wait(70);  // the slot's ad has loaded
         game.clear_log();
         auto bubbles = bubbles_of(n);
+        ASSERT_EQ(static_cast<int>(bubbles.size()), board.total);
         for (std::size_t i = 0; i + 1 < bubbles.size(); ++i) game.tap(bubbles[i]);
-        EXPECT_EQ(pressed_count(game, n), popit::board(n).total - 1);
+        EXPECT_EQ(pressed_count(game, n), board.total - 1);
         EXPECT_EQ(entries_of(game, screens::board(n)), 0);
         game.tap(bubbles.back());
         EXPECT_EQ(entries_of(game, screens::board(n)), 1) << "entered afresh at once";
         std::vector<std::string> expected(bubbles.size(), "sound s_popit");
-        if (slot) expected.push_back("show " + *slot);
+        if (*board.refill) expected.push_back("show " + std::string(board.refill));
         expected.push_back("sound sparkle");  // over the refilled board, after it
         EXPECT_EQ(cues_and_shows(game), expected) << "one pop a press, the ad asked before the refill";
         for (const std::string& b : bubbles) {
@@ -185,7 +231,7 @@ TEST(Board, the_last_press_refills_once_asking_its_slot_first_where_it_has_one) 
         for (const std::string& b : bubbles) EXPECT_TRUE(game.object(b)->armed(Input::touch_begin)) << b;
         for (auto& e : game.events("ad")) {
             if (e["call"].get<std::string>().starts_with("interstitial.")) {
-                EXPECT_EQ(e["slot"], popit::board(n).back) << "the board's own slot names itself";
+                EXPECT_EQ(e["slot"], board.back) << "the board's own slot names itself";
             }
         }
     }
@@ -235,17 +281,17 @@ TEST(Board, back_pops_asks_its_slot_in_its_order_and_returns_to_its_page) {
     game.to_title();
     for (int n = 1; n <= popit::board_count; ++n) {
         SCOPED_TRACE(n);
-        const popit::BoardRow& row = popit::board(n);
+        const BoardExpected& row = expected_board(n);
         if (game.platform().ads().covers_app()) game.run("tap 760 40");  // the last row's ad, closed
         enter_board(game, n);
         game.wait(70).tap(bubbles_of(n)[0]);
         game.clear_log();
         game.tap(popit::back_control(n));
-        EXPECT_EQ(game.screen(), screens::board_page(row.page));
+        EXPECT_EQ(game.screen(), row.page);
         ASSERT_FALSE(game.events("screen").empty());
         EXPECT_EQ(game.events("screen")[0]["via"], "show");
         std::vector<std::string> expected{"sound s_popit"};
-        if (!row.back.empty()) {
+        if (*row.back) {
             std::string show = "show " + std::string(row.back);
             expected.insert(row.back_asks_before_cue ? expected.begin() : expected.end(), show);
         }
@@ -257,30 +303,31 @@ TEST(Board, back_pops_asks_its_slot_in_its_order_and_returns_to_its_page) {
 }
 
 TEST(Page, entry_plays_the_balloon_and_pops_the_board_buttons_in) {
-    constexpr std::array<double, 4> button_scale = {0.3, 0.4, 0.3, 0.3};
-    for (std::size_t i = 0; i < popit::pages.size(); ++i) {
-        const popit::PageRow& page = popit::pages[i];
-        std::string label = screens::board_page(page.page);
-        SCOPED_TRACE(label);
+    for (std::size_t i = 0; i < expected_pages.size(); ++i) {
+        const PageExpected& page = expected_pages[i];
+        SCOPED_TRACE(page.label);
         for (const char* via : {"show", "play"}) {
             Game game;
             game.to_title().clear_log();
             if (via == std::string("show"))
-                game.app().scene().show_screen(label);
+                game.app().scene().show_screen(page.label);
             else
-                game.app().scene().play_screen(label);
+                game.app().scene().play_screen(page.label);
             std::vector<std::string> balloon{"sound s_balon"};
             EXPECT_EQ(cues_and_shows(game), balloon);
-            DisplayObject* first = game.object(popit::board_button(page.first_board));
-            DisplayObject* next = game.object(std::string(page.next_control));
-            ASSERT_TRUE(first && next);
-            EXPECT_EQ(first->scale_x, 0);
+            DisplayObject* next = game.object(page.next_control);
+            ASSERT_TRUE(next);
             EXPECT_EQ(next->scale_x, i == 0 ? 0 : 1) << "only the first page's next control pops in";
-            EXPECT_TRUE(first->armed(Input::touch_begin)) << "armed while it grows";
+            for (int n = page.first_board; n <= page.last_board; ++n) {
+                DisplayObject* button = game.object(popit::board_button(n));
+                ASSERT_TRUE(button) << n;
+                EXPECT_EQ(button->scale_x, 0) << n;
+                EXPECT_TRUE(button->armed(Input::touch_begin)) << n << " armed while it grows";
+            }
             game.wait(180);
             for (int n = page.first_board; n <= page.last_board; ++n) {
-                EXPECT_NEAR(game.object(popit::board_button(n))->scale_x, button_scale[i], 1e-6);
-                EXPECT_NEAR(game.object(popit::board_button(n))->scale_y, button_scale[i], 1e-6);
+                EXPECT_NEAR(game.object(popit::board_button(n))->scale_x, page.button_scale, 1e-6);
+                EXPECT_NEAR(game.object(popit::board_button(n))->scale_y, page.button_scale, 1e-6);
             }
             EXPECT_NEAR(next->scale_x, 1, 1e-6);
         }
@@ -315,8 +362,8 @@ TEST(Page, controls_lead_where_the_table_says_and_the_last_next_stays_on_its_pag
         EXPECT_EQ(game.events("screen")[0]["via"], "play");
         if (target.starts_with("menupop")) {
             EXPECT_EQ(cues_and_shows(game), std::vector<std::string>{"sound s_balon"}) << "the balloon again";
-            for (const popit::PageRow& row : popit::pages) {
-                if (screens::board_page(row.page) == target) {
+            for (const PageExpected& row : expected_pages) {
+                if (row.label == target) {
                     DisplayObject* button = game.object(popit::board_button(row.first_board));
                     ASSERT_TRUE(button);
                     EXPECT_EQ(button->scale_x, 0) << "popping in from 0";

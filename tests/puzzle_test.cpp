@@ -19,6 +19,22 @@ namespace {
 
 constexpr int pop_in_ticks = 120;  // pieces pop in over 2 s
 
+// Each level's pieces, the slot its next and back ask, and where next leads,
+// written out here rather than read from the mode's own table.
+struct LevelExpected {
+    int pieces;
+    const char* slot;  // "" for none
+    const char* next;
+};
+constexpr LevelExpected expected_levels[] = {
+    {2, "", "cp2"},   {2, "", "cp3"},   {4, "mc_intersitial11", "cp4"}, {4, "", "cp5"},
+    {4, "", "cp6"},   {4, "", "cp7"},   {4, "mc_intersitial12", "cp8"}, {4, "", "cp9"},
+    {4, "", "cp10"},  {4, "mc_intersitial13", "cp11"},                  {4, "", "cp12"},
+    {4, "", "cp13"},  {4, "", "cp14"},  {4, "mc_intersitial14", "cp15"}, {4, "", "cp16"},
+    {4, "", "cp17"},  {4, "mc_intersitial15", "cp18"},                   {4, "", "cp4"},
+};
+const LevelExpected& expected_level(int n) { return expected_levels[n - 1]; }
+
 std::string str(int n) { return std::to_string(n); }
 
 Game seeded(std::uint64_t seed, std::string ads = "none") {
@@ -385,7 +401,7 @@ TEST(SlotPuzzle, leaving_by_back_and_coming_again_starts_at_level_1_with_a_new_d
     EXPECT_EQ(firsts, (std::set<int>{1, 2})) << "every entry draws again";
 }
 
-TEST(SlotPuzzle, every_level_can_be_won_by_placing_its_pieces) {
+TEST(SlotPuzzle, every_level_can_be_won_by_placing_its_pieces_and_next_leads_on) {
     Game game;
     game.to_title();
     for (int n = 1; n <= slot_level_count; ++n) {
@@ -393,8 +409,28 @@ TEST(SlotPuzzle, every_level_can_be_won_by_placing_its_pieces) {
         game.app().scene().show_screen("cp" + str(n));
         game.wait(pop_in_ticks);
         win(game, n);
-        EXPECT_EQ(state(game)["placed_count"], slot_level(n).pieces);
+        EXPECT_EQ(state(game)["placed_count"], expected_level(n).pieces);
         EXPECT_TRUE(object(game, "btnnextcp_" + str(n)).visible);
+        game.tap("btnnextcp_" + str(n));
+        EXPECT_EQ(game.screen(), expected_level(n).next);
+    }
+}
+
+TEST(SlotPuzzle, back_on_every_level_asks_the_slot_of_its_row) {
+    // One child leaving every level in turn, each time once its slot's ad has loaded.
+    Game game = seeded(1, "simulated:init=5");
+    game.to_title();
+    for (int n = 1; n <= slot_level_count; ++n) {
+        SCOPED_TRACE(n);
+        if (game.platform().ads().covers_app()) game.run("tap 760 40");  // the last level's ad, closed
+        game.app().scene().show_screen("cp" + str(n));
+        game.wait(pop_in_ticks).clear_log();
+        game.tap("btn_menucp_" + str(n));
+        EXPECT_EQ(game.screen(), "menu");
+        std::vector<std::string> shown;
+        for (auto& e : game.events("ad"))
+            if (e["call"] == "interstitial.show") shown.push_back(e["slot"]);
+        EXPECT_EQ(shown, *expected_level(n).slot ? std::vector<std::string>{expected_level(n).slot} : std::vector<std::string>{});
     }
 }
 

@@ -101,4 +101,9 @@ TEST(Limiter, passes_what_is_below_its_ceiling_and_holds_everything_else_under_i
     for (std::size_t i = 0; i + Limiter::lookahead < 20000; ++i)
         ASSERT_EQ(out[i + Limiter::lookahead], in[i]) << "below the ceiling: the same, " << Limiter::lookahead << " late";
     for (float y : out) ASSERT_LE(std::abs(y), Limiter::ceiling);
+    // Loud noise is turned down as a whole, not flattened against the ceiling as a
+    // clipper does (there about four samples in five would sit on it).
+    int at_ceiling = 0;
+    for (std::size_t i = 30000; i < out.size(); ++i) at_ceiling += std::abs(out[i]) >= Limiter::ceiling * 0.999f;
+    EXPECT_LT(at_ceiling, 180) << at_ceiling << " of 18000 loud samples";
 }

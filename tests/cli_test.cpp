@@ -234,6 +234,22 @@ TEST(CommandLine, version_and_help_print_and_exit_0) {
     EXPECT_GT(options, 10) << "the help lists its options";
 }
 
+// A device that fails (here SDL's video, by a driver that does not exist) ends the
+// run with exit 3 and one line; every exit code the game gives is in its help.
+TEST(CommandLine, a_failed_device_exits_3_and_every_exit_code_is_in_the_help) {
+    test::ScratchDir dir;
+    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    Outcome r = popjoy_run("--storage " + (dir.path() / "s").string() + " --script -", "wait 1\n");
+    driver.empty() ? ::unsetenv("SDL_VIDEODRIVER") : ::setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_EQ(r.err, "popjoy: cannot start SDL: no-such-driver not available\n");
+    std::string text = help_text();
+    std::string codes = text.substr(text.find("Exit status:\n"));
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})
+        EXPECT_NE(codes.find(code), std::string::npos) << code + 1;
+}
+
 // A player's terminal gets no trace lines; the event log always has them.
 TEST(CommandLine, trace_lines_reach_standard_error_only_with_verbose) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);

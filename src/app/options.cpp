@@ -81,8 +81,10 @@ Exit status:
   1                     a failed expect, a missing object, or an output file
                         that could not be written during the run
   2                     a bad argument, an output or a script that cannot work
-                        at start, a bad script line (then nothing runs) or a
-                        broken asset
+                        at start, a bad script line (then nothing runs), a
+                        broken asset, or no display
+  3                     the device failed: SDL cannot start, open a window or
+                        draw in it
   4                     the display was lost (the X server gone, the window
                         destroyed by another program); wins are already saved
 Each failure is one line on standard error naming the file and why.

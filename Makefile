@@ -14,13 +14,27 @@ build: deps
 run: build
 	build/dev/popjoy $(ARGS)
 
+# ctest and the browser tests each run whatever the other gave; the target fails
+# if either failed, and ends with both summaries (their logs: build/test/*.log).
 test: deps
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
-	ctest --preset test
-	@if [ "$(POPJOY_SKIP_BROWSER)" != 1 ]; then $(MAKE) --no-print-directory test-web; \
-	elif [ "$$CI" = true ]; then echo "POPJOY_SKIP_BROWSER=1 is refused in CI: the browser tests always run there"; exit 1; \
-	else echo "POPJOY_SKIP_BROWSER=1: browser tests skipped (make test-web runs them)"; fi
+	@{ ctest --preset test; echo $$? > build/test/ctest.status; } 2>&1 | tee build/test/ctest.log; \
+	web=0; : > build/test/web.log; \
+	if [ "$(POPJOY_SKIP_BROWSER)" != 1 ]; then \
+	    { $(MAKE) --no-print-directory test-web; echo $$? > build/test/web.status; } 2>&1 | tee build/test/web.log; \
+	    web=$$(cat build/test/web.status); \
+	elif [ "$$CI" = true ]; then echo "POPJOY_SKIP_BROWSER=1 is refused in CI: the browser tests always run there" \
+	    | tee build/test/web.log; web=1; \
+	else echo "POPJOY_SKIP_BROWSER=1: browser tests skipped (make test-web runs them)" | tee build/test/web.log; fi; \
+	ctest=$$(cat build/test/ctest.status); \
+	echo; echo "==== ctest (exit $$ctest)"; \
+	sed -n '/% tests passed/,$$p' build/test/ctest.log | grep -v '^Errors while running CTest' \
+	    || echo "ctest did not run to its end"; \
+	echo "==== browser tests (exit $$web)"; \
+	grep -E '^(FAIL |[0-9]+ passed, [0-9]+ failed|POPJOY_SKIP_BROWSER)' build/test/web.log \
+	    || echo "the page did not build or the tests did not start: see above"; \
+	[ "$$ctest" = 0 ] && [ "$$web" = 0 ]
 
 bench: deps
 	cmake --preset bench

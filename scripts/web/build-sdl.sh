@@ -7,9 +7,13 @@ set -euo pipefail
 # Kept outside the work tree, so a fresh clone (CI) builds SDL for the web only once.
 deps="${POPJOY_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/popjoy/web-deps}"
 src="$deps/src"
-# One prefix for each version of this script: checkouts at other versions on the
-# same machine share the cache and never rebuild or remove each other's.
-recipe="$(sha256sum "$0" | cut -c1-16)"
+# SDL's configure asks the compiler about 165 questions, each an Emscripten link
+# of seconds: a quarter of an hour. Their answers for one SDL, Emscripten and set
+# of flags are kept here, and used only for those.
+checks="$(dirname "$0")/sdl-checks.cmake"
+# One prefix for each version of this script and its answers: checkouts at other
+# versions on the same machine share the cache and never rebuild or remove each other's.
+recipe="$(cat "$0" "$checks" | sha256sum | cut -c1-16)"
 prefix="$deps/$recipe/prefix"
 jobs="${JOBS:-4}"
 # Debian's emcc finds its JavaScript modules there, whatever node is first on the path.
@@ -35,11 +39,43 @@ common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
         -DBUILD_SHARED_LIBS=OFF)
 
+# What the answers depend on: SDL's Debian version, Emscripten's and its clang's, the flags.
+asked_of() {
+    local clang
+    clang="$(emcc -v 2>&1 | grep -m1 'clang version' || true)"
+    echo "SDL $(dpkg-parsechangelog -l "$1/debian/changelog" -S Version); emscripten" \
+        "$(dpkg-query -W -f='${Version}' emscripten) with ${clang:-an unknown clang}; flags $flags"
+}
+
+# The check results of a configured build, as a cache file for `cmake -C`.
+record_checks() {
+    echo "# SDL's configure checks for the web, answered by a full configure (scripts/web/build-sdl.sh)."
+    echo "# for: $2"
+    awk '/^\/\/(Have symbol|Have function|Have include|Have includes|Have library|Test) / { what = substr($0, 3); next }
+         what != "" && /:INTERNAL=/ { split($0, kv, ":INTERNAL="); printf "set(%s \"%s\" CACHE INTERNAL \"%s\")\n", kv[1], kv[2], what }
+         { what = "" }' "$1/CMakeCache.txt" | LC_ALL=C sort
+}
+
 build() {
     local name="$1"; shift
     local dir; dir="$(one "$name")"
-    emcmake cmake -S "$dir" -B "$deps/$recipe/build/$name" "${common[@]}" "$@" > "$deps/$recipe/build-$name.log" 2>&1 \
-        || { tail -40 "$deps/$recipe/build-$name.log" >&2; exit 1; }
+    local preset=()
+    if [ "$name" = libsdl2 ]; then
+        local asked; asked="$(asked_of "$dir")"
+        if [ "$(sed -n 's/^# for: //p' "$checks")" = "$asked" ]; then
+            preset=(-C "$checks")
+        else
+            echo "SDL's configure checks run in full (some minutes): $checks answers for" >&2
+            echo "  $(sed -n 's/^# for: //p' "$checks")," >&2
+            echo "  this build asks for $asked" >&2
+        fi
+    fi
+    emcmake cmake "${preset[@]}" -S "$dir" -B "$deps/$recipe/build/$name" "${common[@]}" "$@" \
+        > "$deps/$recipe/build-$name.log" 2>&1 || { tail -40 "$deps/$recipe/build-$name.log" >&2; exit 1; }
+    if [ "$name" = libsdl2 ] && [ ${#preset[@]} -eq 0 ]; then
+        record_checks "$deps/$recipe/build/$name" "$asked" > "$deps/$recipe/sdl-checks.cmake"
+        echo "  their answers are in $deps/$recipe/sdl-checks.cmake: copied to $checks, they are asked no more" >&2
+    fi
     cmake --build "$deps/$recipe/build/$name" -j "$jobs" >> "$deps/$recipe/build-$name.log" 2>&1 \
         || { tail -40 "$deps/$recipe/build-$name.log" >&2; exit 1; }
     cmake --install "$deps/$recipe/build/$name" >> "$deps/$recipe/build-$name.log" 2>&1

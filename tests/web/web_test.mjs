@@ -17,6 +17,9 @@ const stage = { w: 800, h: 480 };
 const firstLoadLimit = 1.6e6;  // bytes over the wire for a first visit
 const secondLoadLimit = 20e3;
 let passed = 0, failed = 0;
+// Every wait below is for an event (a state in the dump, a line, a page state); this is
+// only the safety net that ends a wait for something that never comes.
+const patience = 120e3;
 
 // The page's server, counting what it sends and able to hold a file back.
 const sent = [];
@@ -77,6 +80,7 @@ async function check(name, body) {
 // A tab with its console watched and its state read without a gesture.
 async function open(ctx = context) {
   const page = await ctx.newPage();
+  page.setDefaultTimeout(patience);
   const tab = { page, errors: [], logs: [], cdp: await ctx.newCDPSession(page) };
   page.on("console", (m) => { tab.logs.push(m.text()); if (m.type() === "error") tab.errors.push(m.text()); });
   page.on("pageerror", (e) => tab.errors.push(String(e)));
@@ -91,8 +95,8 @@ async function open(ctx = context) {
     writeFileSync(join(outDir, file), Buffer.from(data, "base64"));
   };
   tab.dump = () => tab.js("window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())) : null");
-  tab.until = async (what, test, ms = 10000) => {
-    const end = Date.now() + ms;
+  tab.until = async (what, test) => {
+    const end = Date.now() + patience;
     for (;;) {
       const d = await tab.dump().catch(() => null);
       if (d && test(d)) return d;
@@ -103,11 +107,11 @@ async function open(ctx = context) {
   // Waits for the game's own ticks (60 a second) rather than for the clock.
   tab.frames = async (k) => {
     const target = (await tab.dump()).tick + k;
-    await tab.until(`tick ${target}`, (d) => d.tick >= target, 3000);
+    await tab.until(`tick ${target}`, (d) => d.tick >= target);
   };
   // A control pops in with a wobble that lasts seconds; a child taps it once it has grown.
   tab.grown = async (name) => {
-    await tab.until(`'${name}'`, (d) => d.objects.some((o) => o.name === name && o.visible && o.bounds?.width > 0), 3000);
+    await tab.until(`'${name}'`, (d) => d.objects.some((o) => o.name === name && o.visible && o.bounds?.width > 0));
     await tab.frames(20);
   };
   // A stage point on the page: the stage is letterboxed inside the canvas.
@@ -121,9 +125,9 @@ async function open(ctx = context) {
     const p = await tab.centre(await tab.dump(), name);
     await page.touchscreen.tap(p.x, p.y);
   };
-  tab.title = () => tab.until("the title", (d) => d.label === "awal", 20000);
-  tab.wait = async (what, expression, ms = 5000) => {
-    const end = Date.now() + ms;
+  tab.title = () => tab.until("the title", (d) => d.label === "awal");
+  tab.wait = async (what, expression) => {
+    const end = Date.now() + patience;
     while (!(await tab.js(expression).catch(() => false))) {
       if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
       await page.waitForTimeout(50);
@@ -170,7 +174,7 @@ await check("a first load shows the game's art and a progress bar, then the titl
   try {
     await tab.page.goto(url);
     // The page's own bytes alone: the module is held back.
-    await tab.wait("the progress bar", "parseFloat(document.getElementById('progress').style.width) > 0", 10000);
+    await tab.wait("the progress bar", "parseFloat(document.getElementById('progress').style.width) > 0");
     for (const part of ["#loader .icon", "#loader .logo", "#loader .bar"])
       if (!(await tab.js(shows(part)))) throw new Error(`${part} is not shown while the game loads`);
     bar = await tab.js("parseFloat(document.getElementById('progress').style.width)");
@@ -181,8 +185,8 @@ await check("a first load shows the game's art and a progress bar, then the titl
     holding = null;
   }
   await tab.title();
-  await tab.wait("the loading sky to go", "document.getElementById('loader').hidden", 3000);
-  await tab.page.waitForTimeout(1200);  // the play control's pop-in
+  await tab.wait("the loading sky to go", "document.getElementById('loader').hidden");
+  await tab.frames(72);  // the play control's pop-in
   await tab.shot("title.png");
   const bytes = wire() - start;
   const fetched = (path) => sent.filter((s) => s.path === path).length;
@@ -200,10 +204,10 @@ await check("sound is held until the first tap and plays after it", async () => 
   if (before !== "suspended") throw new Error(`sound is ${before} before any tap (activation ${await tab.js("navigator.userActivation.hasBeenActive")})`);
   await tab.grown("btn_playmain");
   await tab.tap("btn_playmain");
-  let after = await audio();
-  for (let i = 0; i < 20 && after !== "running"; i++, after = await audio()) await tab.page.waitForTimeout(50);
-  if (after !== "running") throw new Error(`sound is ${after} after the first tap`);
-  await tab.until("the menu", (d) => d.label === "menu", 3000);
+  await tab.wait("the sound to run", "Module.SDL2.audioContext.state === 'running'")
+    .catch(async () => { throw new Error(`sound is ${await audio()} after the first tap`); });
+  const after = await audio();
+  await tab.until("the menu", (d) => d.label === "menu");
   return `${before} before the tap, ${after} after`;
 });
 
@@ -216,11 +220,11 @@ await check("the first tap asks that the progress be kept", async () => {
 await check("two fingers at once pop two bubbles of a board, each with a short buzz", async () => {
   await tab.grown("btn_mulaipop");
   await tab.tap("btn_mulaipop");
-  await tab.until("the board pages", (d) => d.label === "menupop", 3000);
+  await tab.until("the board pages", (d) => d.label === "menupop");
   await tab.grown("btn_kepop1");
   await tab.tap("btn_kepop1");
-  await tab.until("board 1", (d) => d.label === "pop1", 3000);
-  await tab.page.waitForTimeout(600);
+  await tab.until("board 1", (d) => d.label === "pop1");
+  await tab.frames(36);  // the board's entry played and its bubbles sprung up
   const d = await tab.dump();
   const bubbles = d.objects.filter((o) => /^btn_pop\d+[a-z]_1$/.test(o.name) && o.visible && o.bounds);
   if (bubbles.length < 2) throw new Error("board 1 shows fewer than two bubbles");
@@ -228,7 +232,7 @@ await check("two fingers at once pop two bubbles of a board, each with a short b
   const points = [{ x: a.x, y: a.y, id: 1 }, { x: b.x, y: b.y, id: 2 }];
   await tab.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points });
   await tab.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  await tab.until("two pops", (d) => (d.state.pressed_count ?? 0) >= 2, 3000);
+  await tab.until("two pops", (d) => (d.state.pressed_count ?? 0) >= 2);
   // One short buzz a pop, the finger's tick, and none for the board's entry or its balloon.
   const buzzes = await tab.js("window.popjoyBuzzes");
   if (buzzes.length !== 2 || buzzes.some((ms) => !(ms >= 10 && ms <= 20)))
@@ -239,22 +243,28 @@ await check("two fingers at once pop two bubbles of a board, each with a short b
 await check("the back navigation is the back key and the page stays", async () => {
   // A fresh tab: its history holds only the page, so an uncaught back would leave it.
   const other = await open();
-  await other.page.goto(url);
-  await other.title();
-  await other.js("window.popjoyMarker = 1");
-  // Each back is caught again: a child pressing it three times stays in the game.
-  for (let i = 0; i < 3; i++) {
-    await other.page.goBack({ timeout: 1500 }).catch(() => {});
-    await other.page.waitForTimeout(200);
+  // Closed whatever happens: left open, it would keep the child's tab in the background, unpainted.
+  try {
+    await other.page.goto(url);
+    await other.title();
+    await other.js("window.popjoyMarker = 1; window.popjoyBacksSeen = 0; addEventListener('popstate', () => popjoyBacksSeen++)");
+    // Each back is caught again: a child pressing it three times stays in the game.
+    for (let i = 1; i <= 3; i++) {
+      const going = other.page.goBack().catch(() => {});
+      // The page's own listener counts the back first, then the game takes it (a page left ends the wait too).
+      await other.wait(`back ${i} taken by the game`, `!window.popjoyMarker || (popjoyBacksSeen >= ${i} && Module.popjoyBacks === 0)`);
+      await going;
+    }
+    const same = await other.js("window.popjoyMarker === 1").catch(() => false);
+    if (!same || !other.page.url().startsWith(url)) throw new Error(`the page was left for ${other.page.url()}`);
+    const backs = await other.js("Module.popjoyBacks");
+    const d = await other.dump();
+    if (d.label !== "awal") throw new Error(`after back the page shows ${d.label}`);
+    if (backs !== 0) throw new Error(`${backs} backs were not taken by the game`);
+    if (other.errors.length) throw new Error(other.errors.join(" | "));
+  } finally {
+    await other.page.close();
   }
-  const same = await other.js("window.popjoyMarker === 1").catch(() => false);
-  if (!same || !other.page.url().startsWith(url)) throw new Error(`the page was left for ${other.page.url()}`);
-  const backs = await other.js("Module.popjoyBacks");
-  const d = await other.dump();
-  if (d.label !== "awal") throw new Error(`after back the page shows ${d.label}`);
-  if (backs !== 0) throw new Error(`${backs} backs were not taken by the game`);
-  if (other.errors.length) throw new Error(other.errors.join(" | "));
-  await other.page.close();
 });
 
 await check("quitting in a page shows the title", async () => {
@@ -262,9 +272,9 @@ await check("quitting in a page shows the title", async () => {
   await tab.title();
   await tab.grown("btn_keluar1");
   await tab.tap("btn_keluar1");
-  await tab.until("the exit screen", (d) => d.label === "iklannya", 3000);
+  await tab.until("the exit screen", (d) => d.label === "iklannya");
   await tab.tap("btn_exitsekali");
-  await tab.until("the title", (d) => d.label === "awal", 3000);
+  await tab.until("the title", (d) => d.label === "awal");
 });
 
 await check("a jigsaw won in the page is marked completed after a reload, which costs next to nothing", async () => {
@@ -276,10 +286,10 @@ await check("a jigsaw won in the page is marked completed after a reload, which 
     await tab.title();
     await tab.grown("btn_playmain");
     await tab.tap("btn_playmain");
-    await tab.until("the menu", (d) => d.label === "menu", 3000);
+    await tab.until("the menu", (d) => d.label === "menu");
     await tab.grown("btn_mulaijigsaw");
     await tab.tap("btn_mulaijigsaw");
-    await tab.until("the first jigsaw page", (d) => d.label === "m_js1", 3000);
+    await tab.until("the first jigsaw page", (d) => d.label === "m_js1");
     await tab.grown(button);
     return tab.dump();
   }
@@ -287,10 +297,10 @@ await check("a jigsaw won in the page is marked completed after a reload, which 
   if (frameOf(d, button) !== 1 || d.state.completed[n - 1] !== false)
     throw new Error(`puzzle ${n} shows frame ${frameOf(d, button)}, completed ${d.state.completed[n - 1]} before it was played`);
   await tab.tap(button);
-  await tab.until(`puzzle ${n}`, (d) => d.label === `js${n}`, 3000);
+  await tab.until(`puzzle ${n}`, (d) => d.label === `js${n}`);
   await tab.grown(`btn_play_${n}`);
   await tab.tap(`btn_play_${n}`);
-  await tab.until("the pieces scattered", (d) => d.state.playing, 3000);
+  await tab.until("the pieces scattered", (d) => d.state.playing);
   await tab.frames(20);  // every flight has landed
 
   // Each drag by one finger: press on a loose piece, lift it, carry it home, let go.
@@ -306,7 +316,7 @@ await check("a jigsaw won in the page is marked completed after a reload, which 
     const aim = loose[0];
     await touch("touchStart", onStage(aim.x, aim.y));
     const lifted = (await tab.until(`${aim.name} lifted by a press on its centre`,
-                                    (d) => d.state.pieces.some((p) => p.held), 2000)).state.pieces.find((p) => p.held);
+                                    (d) => d.state.pieces.some((p) => p.held))).state.pieces.find((p) => p.held);
     await touch("touchMove", onStage((aim.x + lifted.home_x) / 2, (aim.y + lifted.home_y) / 2));
     await tab.frames(2);
     await touch("touchMove", onStage(lifted.home_x, lifted.home_y));
@@ -318,12 +328,12 @@ await check("a jigsaw won in the page is marked completed after a reload, which 
   }
   d = await tab.dump();
   if (d.state.snapped_count !== 9) throw new Error(`${d.state.snapped_count} of 9 pieces home`);
-  await tab.until("the next control", (d) => d.objects.some((o) => o.name === `btn_nextplay1_${n}` && o.visible), 3000);
+  await tab.until("the next control", (d) => d.objects.some((o) => o.name === `btn_nextplay1_${n}` && o.visible));
   await tab.frames(30);
   await tab.shot("jigsaw_won.png");
 
   // The write-through of the win; if it never comes, the reload below shows what was lost.
-  await tab.wait("the write-through", `Module.popjoySaved > ${before}`, 3000).catch(() => {});
+  await tab.wait("the write-through", `Module.popjoySaved > ${before}`).catch(() => {});
   const stored = await tab.js(`new Promise((resolve) => {
     const open = indexedDB.open("/storage");
     open.onerror = () => resolve(null);
@@ -405,7 +415,7 @@ await check("after one visit, and after an update, the game plays with the netwo
       writeFileSync(join(copy, file), readFileSync(join(copy, file), "utf8").replaceAll(old.slice(7), "0next0build0"));
     }
     await t.js("navigator.serviceWorker.getRegistration().then((r) => r.update())");
-    await t.wait("the new build's cache alone", "caches.keys().then((k) => k.join() === 'popjoy-0next0build0')", 10000);
+    await t.wait("the new build's cache alone", "caches.keys().then((k) => k.join() === 'popjoy-0next0build0')");
     await offline(t);
   } finally {
     await visitor.close();
@@ -415,20 +425,22 @@ await check("after one visit, and after an update, the game plays with the netwo
 });
 
 await check("a plain static server (no special headers) serves a page that plays", async () => {
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const python = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1", "--directory", pageDir], { stdio: "ignore" });
+  // On a port of its own choosing, which it names once it listens.
+  const python = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", pageDir],
+                       { stdio: ["ignore", "pipe", "ignore"] });
   const plain = await browser.newContext({ viewport: { width: 800, height: 480 }, hasTouch: true });
   try {
+    const port = await new Promise((resolve, reject) => {
+      let text = "";
+      python.stdout.on("data", (d) => {
+        text += d;
+        const m = text.match(/port (\d+)/);
+        if (m) resolve(Number(m[1]));
+      });
+      python.on("exit", (code) => reject(new Error(`python3 -m http.server ended (${code}): ${text}`)));
+    });
     const t = await open(plain);
-    for (let i = 0; ; i++) {
-      try {
-        await t.page.goto(`http://127.0.0.1:${port}/`);
-        break;
-      } catch (e) {
-        if (i > 40) throw e;
-        await t.page.waitForTimeout(100);  // the server is starting
-      }
-    }
+    await t.page.goto(`http://127.0.0.1:${port}/`);
     await t.title();
     if (!(await t.js("crossOriginIsolated"))) throw new Error("the page plays without isolation?");
     if (t.errors.length) throw new Error(t.errors.join(" | "));
@@ -455,14 +467,14 @@ await check("upright on a phone, a picture asks to turn it; the first tap takes 
     if (!(await t.js(shows("#turn svg")))) throw new Error("no picture asks to turn the phone");
     await t.shot("upright.png");
     await t.page.touchscreen.tap(195, 600);
-    await t.wait("the whole screen", "!!document.fullscreenElement", 3000)
+    await t.wait("the whole screen", "!!document.fullscreenElement")
       .catch(() => { throw new Error("the first tap did not go full screen"); });
-    await t.wait("the lock", "window.popjoyLocked", 1000).catch(() => {});
+    await t.wait("the lock", "window.popjoyLocked").catch(() => {});
     const locked = await t.js("window.popjoyLocked || null");
     if (locked !== "landscape") throw new Error(`the page asked to lock ${locked}`);
     await t.page.setViewportSize({ width: 844, height: 390 });
-    await t.page.waitForTimeout(200);
-    if (await t.js(shows("#turn svg"))) throw new Error("the turn picture stays on a phone held sideways");
+    await t.wait("the turn picture to go", `!${shows("#turn svg")}`)
+      .catch(() => { throw new Error("the turn picture stays on a phone held sideways"); });
   } finally {
     await phone.close();
     local.close();

@@ -9,8 +9,21 @@ set(POPJOY_PROMO_URL_2 "https://play.google.com/store/apps/details?id=com.popjoy
 # The project's web home: the package's Homepage and the AppStream links,
 # screenshots included (packaging/screenshots/ is served under it).
 set(POPJOY_HOMEPAGE "https://popjoy.example" CACHE STRING "The game's homepage, https, without a trailing slash")
-# Kids' store rules want a grown-up's check before a store page opens; off, a link opens at once.
-set(POPJOY_PARENTAL_GATE OFF CACHE BOOL "Ask a grown-up's check before opening a store link")
+# The publisher's privacy policy, opened from the grown-ups' corner: every
+# children's store listing must link one.
+set(POPJOY_PRIVACY_URL "https://popjoy.example/privacy" CACHE STRING "The privacy policy's page, https")
+# Kids' store rules want a grown-up's check before any page out of the game
+# opens; off, the two promotions open theirs at once (the grown-ups' corner,
+# with the privacy policy, always stands behind the check).
+set(popjoy_gate_help "Ask a grown-up's check before a promotion opens its store page")
+# A build tree configured while the check was off by default keeps that OFF in
+# its cache: it is moved to the new default once, and says so.
+get_property(popjoy_gate_was CACHE POPJOY_PARENTAL_GATE PROPERTY HELPSTRING)
+if(popjoy_gate_was STREQUAL "Ask a grown-up's check before opening a store link" AND NOT POPJOY_PARENTAL_GATE)
+    set(POPJOY_PARENTAL_GATE ON CACHE BOOL "${popjoy_gate_help}" FORCE)
+    message(STATUS "POPJOY_PARENTAL_GATE is now ON, the new default; -DPOPJOY_PARENTAL_GATE=OFF turns it off")
+endif()
+set(POPJOY_PARENTAL_GATE ON CACHE BOOL "${popjoy_gate_help}")
 
 foreach(setting POPJOY_PROMO_URL_1 POPJOY_PROMO_URL_2)
     # https, the store host, its details path and an application id: nothing else can ride along.
@@ -21,6 +34,10 @@ endforeach()
 # Written into XML and a Debian control file as it is: a plain https address only.
 if(NOT "${POPJOY_HOMEPAGE}" MATCHES "^https://[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+(/[A-Za-z0-9._~-]+)*$")
     message(FATAL_ERROR "POPJOY_HOMEPAGE must be an https address like https://example.org/games/popjoy, without a trailing slash, got '${POPJOY_HOMEPAGE}'")
+endif()
+# Opened in the browser as it is: a plain https address, its path only.
+if(NOT "${POPJOY_PRIVACY_URL}" MATCHES "^https://[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+(/[A-Za-z0-9._~-]+)*/?$")
+    message(FATAL_ERROR "POPJOY_PRIVACY_URL must be an https address like https://example.org/privacy, without a query, got '${POPJOY_PRIVACY_URL}'")
 endif()
 foreach(setting POPJOY_BANNER_AD_UNIT POPJOY_INTERSTITIAL_AD_UNIT)
     if(NOT "${${setting}}" MATCHES "^ca-app-pub-[0-9]+/[0-9]+$")
@@ -33,4 +50,5 @@ set(POPJOY_SETTING_DEFINES
     POPJOY_INTERSTITIAL_AD_UNIT="${POPJOY_INTERSTITIAL_AD_UNIT}"
     POPJOY_PROMO_URL_1="${POPJOY_PROMO_URL_1}"
     POPJOY_PROMO_URL_2="${POPJOY_PROMO_URL_2}"
+    POPJOY_PRIVACY_URL="${POPJOY_PRIVACY_URL}"
     POPJOY_PARENTAL_GATE=$<BOOL:${POPJOY_PARENTAL_GATE}>)

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game.hpp"
+#include "grownups.hpp"
 #include "test_util.hpp"
 
 using namespace popjoy;
@@ -138,7 +139,8 @@ TEST(ExitScreen, promotions_open_their_store_pages_and_home_stops_sounds) {
     Game game;
     game.to_title().tap("btn_keluar1");
     ASSERT_EQ(game.screen(), "iklannya");
-    game.tap("promosi1").tap("promosi2").tap("promosi1");
+    // Each link asks the grown-ups' check again, which a grown-up passes.
+    for (const char* promo : {"promosi1", "promosi2", "promosi1"}) test::pass_gate(game.tap(promo));
     auto urls = game.events("url");
     ASSERT_EQ(urls.size(), 3u);
     const PromoSettings& promos = game.root().promos();
@@ -160,7 +162,8 @@ TEST(ExitScreen, promotions_open_their_store_pages_and_home_stops_sounds) {
 
 TEST(ExitScreen, exit_quits_at_once_even_while_a_sound_plays) {
     Game game;
-    game.to_title().tap("btn_keluar1").tap("promosi2");
+    test::pass_gate(game.to_title().tap("btn_keluar1").tap("promosi2"));
+    ASSERT_EQ(game.events("url").size(), 1u) << "a page has just been opened";
     game.root().play(SoundCue::cheer);
     game.tap("btn_exitsekali");
     ASSERT_EQ(game.events("quit").size(), 1u);

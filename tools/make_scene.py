@@ -7,6 +7,7 @@ edited. Run it after a change and commit both: a build never runs it.
 import json
 import pathlib
 
+import scene_grownups
 import scene_jigsaw
 import scene_popit
 import scene_puzzle
@@ -15,7 +16,7 @@ from scene_common import inst
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "scene.json"
 
-POSITIONS = 705
+POSITIONS = 715
 
 # Set-up positions; the code registers its actions at these same numbers.
 MENUPOP = [83, 89, 96, 102]
@@ -26,7 +27,7 @@ JS = [630, 636, 643, 649, 655, 660, 666, 671, 676, 681, 686, 691]
 
 
 def labels():
-    out = {"awal": 69, "menu": 75, "iklannya": 700, "m_js3": 628}
+    out = {"awal": 69, "menu": 75, "iklannya": 700, "m_js3": 628, "grownups": scene_grownups.POSITION}
     for i, p in enumerate(MENUPOP):
         out["menupop" if i == 0 else f"menupop{i + 1}"] = p
     # A board's label opens a short entry sequence that ends on its set-up position.
@@ -79,7 +80,8 @@ def title():
         inst("logo_popjoy", 400, 150, name="logo_title"),
         inst("btn_play", 400, 345, name="btn_playmain"),
         inst("btn_exit", 750, 50, name="btn_keluar1"),
-    ] + fields
+        scene_grownups.title_control(),
+    ] + fields + scene_grownups.gate()
 
 
 def menu():
@@ -99,30 +101,7 @@ def exit_screen():
         inst("promo_2", 575, 215, name="promosi2"),
         inst("btn_quit", 400, 390, name="btn_exitsekali"),
         inst("btn_home", 60, 60, name="btn_kembalimain"),
-    ] + gate()
-
-
-def gate():
-    """The grown-ups' check before a store link, hidden until a promotion asks for it."""
-    hidden = {"visible": False}
-    out = [
-        inst("gate_shade", 0, 0, name="gate_shade", **hidden),
-        inst("gate_card", 400, 250, name="gate_card", **hidden),
-        inst("gate_digit", 240, 165, name="gate_a", **hidden),
-        inst("gate_plus", 300, 165, name="gate_plus", **hidden),
-        inst("gate_digit", 360, 165, name="gate_b", **hidden),
-        inst("gate_equals", 420, 165, name="gate_equals", **hidden),
-        inst("gate_box", 490, 165, name="gate_box1", **hidden),
-        inst("gate_box", 560, 165, name="gate_box2", **hidden),
-        inst("gate_digit", 490, 165, name="gate_ans1", **hidden),
-        inst("gate_digit", 560, 165, name="gate_ans2", **hidden),
-    ]
-    # Keys 1 to 5 over 6 to 9 and 0, as on a phone's keypad.
-    for i, digit in enumerate([1, 2, 3, 4, 5, 6, 7, 8, 9, 0]):
-        out.append(inst(f"gate_key_{digit}", 200 + 100 * (i % 5), 278 + 97 * (i // 5),
-                        name=f"gate_key{digit}", **hidden))
-    out.append(inst("gate_close", 646, 96, name="gate_close", **hidden))
-    return out
+    ] + scene_grownups.gate()
 
 
 def stretches(lab):
@@ -140,6 +119,8 @@ def stretches(lab):
             body = menu()
         elif label == "iklannya":
             body = exit_screen()
+        elif label == "grownups":
+            body = scene_grownups.corner()
         elif label.startswith("menupop") or label.startswith("pop"):
             setup = POP[int(label[3:]) - 1] if label[3:].isdigit() else start
             body = scene_popit.screen(label, start, setup)

@@ -12,6 +12,7 @@ namespace popjoy::screens {
 constexpr std::string_view title = "awal";     // the progress slots, play and exit
 constexpr std::string_view menu = "menu";      // the three modes
 constexpr std::string_view exit = "iklannya";  // quit, and the two store links
+constexpr std::string_view grownups = "grownups";  // behind the grown-ups' check: sound, buzz, jigsaws afresh, privacy
 
 constexpr std::string_view board_page_stem = "menupop";  // the pages of bubble boards; the first has no number
 constexpr std::string_view board_stem = "pop";           // a bubble board

@@ -70,8 +70,12 @@ void ProgressStore::save(int n) {
     }
 }
 
-void ProgressStore::mark(int n) {
-    m_value[static_cast<std::size_t>(n - 1)] = 1;
+void ProgressStore::mark(int n) { set(n, 1); }
+
+void ProgressStore::clear(int n) { set(n, 0); }
+
+void ProgressStore::set(int n, int value) {
+    m_value[static_cast<std::size_t>(n - 1)] = value;
     std::string text = std::to_string(m_value[static_cast<std::size_t>(n - 1)]);
     m_text[static_cast<std::size_t>(n - 1)] = text;
     if (TextField* field = m_field(n)) field->text = text;

@@ -1,6 +1,7 @@
 #pragma once
 // The 30 progress slots: an integer in memory, a text field of the scene and a
-// file "pN.txt" each. Slot N of 1..12 is 1 once jigsaw N has been completed.
+// file "pN.txt" each. Slot N of 1..12 is 1 once jigsaw N has been completed,
+// until a grown-up starts the jigsaws afresh.
 
 #include <array>
 #include <functional>
@@ -29,6 +30,7 @@ public:
     void load(int n);
     void save(int n);  // slot n's text field
     void mark(int n);     // a completed jigsaw: 1 in memory, field and file
+    void clear(int n);    // a jigsaw to play afresh: 0 in memory, field and file
     int value(int n) const { return m_value.at(static_cast<std::size_t>(n - 1)); }
     const std::string& text(int n) const { return m_text.at(static_cast<std::size_t>(n - 1)); }
 
@@ -48,6 +50,9 @@ public:
     static std::string decode_utf8(std::string_view bytes);
 
 private:
+    // Memory, the text field where the screen has it, and the file, as a win saves them.
+    void set(int n, int value);
+
     Storage& m_storage;
     Trace m_trace;
     FieldOf m_field;

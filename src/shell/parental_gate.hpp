@@ -1,10 +1,13 @@
 #pragma once
-// A grown-up's check before the app sends anyone out to a store page: a sum
-// of two digits whose answer has two digits, typed on a keypad. A child
-// tapping at random gets through about once in a hundred tries; a parent
-// needs two taps. A wrong key, a tap beside the card, the close control or
-// the back key closes it with nothing opened.
+// A grown-up's check before the game sends anyone out of it or into the
+// grown-ups' corner: a sum of a three-digit and a two-digit number, its
+// three-digit answer typed on ten keys that change places at every opening.
+// A grown-up who reads it passes in a few seconds; a child's taps do not:
+// any touch on the check that is not the answer's next key closes it, and
+// taps in the quick series that opened it count for nothing.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,11 +22,22 @@ class ParentalGate {
 public:
     explicit ParentalGate(RootScene& scene);
 
-    // The exit screen's instances the check is drawn with.
+    // The instances the check is drawn with, on every screen that places it.
     static std::vector<std::string> instances();
-    // Arms the keys of a freshly built exit screen; any open check is forgotten.
+    static std::string key_name(int digit);  // "gate_key7"
+
+    // The sum asked: its answer is spread over 111..999, so no position of it
+    // holds a digit a child could count on.
+    struct Question {
+        int a = 0, b = 0;
+        int answer() const { return a + b; }
+    };
+    static Question make_question(const std::function<double()>& random);
+
+    // Arms the check on a freshly built screen; any open check is forgotten.
     void setup();
-    // Shows a new sum; `passed` runs once, after its answer is typed.
+    // Shows a new sum with the keys shuffled; `passed` runs once, after its
+    // answer is typed, with the check already closed.
     void ask(std::function<void()> passed);
     void close();
     bool is_open() const { return m_open; }
@@ -31,12 +45,15 @@ public:
 
 private:
     void key(int digit);
+    void miss();
     void show(bool visible);
+    void shuffle_keys();
 
     RootScene& m_scene;
     bool m_open = false;
-    int m_a = 0, m_b = 0;
+    Question m_question;
     std::string m_typed;
+    std::uint64_t m_opening_series = 0;
     std::function<void()> m_passed;
 };
 

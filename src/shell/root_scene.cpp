@@ -6,11 +6,14 @@
 #include "jigsaw/jigsaw_mode.hpp"
 #include "popit/popit_mode.hpp"
 #include "puzzle/puzzle_mode.hpp"
+#include "shell/grownups_corner.hpp"
 #include "shell/parental_gate.hpp"
 
 namespace popjoy {
 
-PromoSettings PromoSettings::built_in() { return {POPJOY_PROMO_URL_1, POPJOY_PROMO_URL_2, POPJOY_PARENTAL_GATE != 0}; }
+PromoSettings PromoSettings::built_in() {
+    return {POPJOY_PROMO_URL_1, POPJOY_PROMO_URL_2, POPJOY_PRIVACY_URL, POPJOY_PARENTAL_GATE != 0};
+}
 
 namespace {
 
@@ -32,6 +35,9 @@ RootScene::RootScene(Platform& platform, AssetLibrary& assets, Stage& stage)
       m_progress(
           platform.storage(), [&platform](const std::string& text) { platform.trace(text); },
           [this](int n) { return m_scene ? placed<TextField>(numbered("txtp_", n)) : nullptr; }),
+      m_settings(
+          platform.storage(), [&platform](const std::string& text) { platform.trace(text); },
+          ProgressStore::warn_on_stderr),
       m_ads(platform.ads(), [&platform](const std::string& text) { platform.trace(text); }, AdSettings::built_in()),
       m_promos(PromoSettings::built_in()) {
     m_assets.define_class(InterstitialSlot::symbol_name, [this] { return std::make_unique<InterstitialSlot>(m_ads); });
@@ -40,6 +46,9 @@ RootScene::RootScene(Platform& platform, AssetLibrary& assets, Stage& stage)
     m_modes.push_back(std::make_unique<PopitMode>(*this));
     m_modes.push_back(std::make_unique<PuzzleMode>(*this));
     m_modes.push_back(std::make_unique<JigsawMode>(*this));
+    auto corner = std::make_unique<GrownupsCorner>(*this);
+    m_corner = corner.get();
+    m_modes.push_back(std::move(corner));
     m_gate = std::make_unique<ParentalGate>(*this);
     m_assets.expect_clips("gate.json", {});  // the check's digits, which the layout places
 }
@@ -69,7 +78,8 @@ void RootScene::check_assets() const {
     for (int n = 1; n <= ProgressStore::slot_count; ++n) fields.push_back(numbered("txtp_", n));
     std::string title(screens::title), menu(screens::menu), exit(screens::exit);
     m_assets.require_instances(title, fields);
-    m_assets.require_instances(title, {"btn_playmain", "btn_keluar1"});
+    m_assets.require_instances(title, {"btn_playmain", "btn_keluar1", "btn_grownups"});
+    m_assets.require_instances(title, ParentalGate::instances());
     m_assets.require_instances(menu, {"btn_mulaipop", "btn_mulaipuzzle", "btn_mulaijigsaw", "btn_kembalimenudepan"});
     m_assets.require_instances(exit, {"btn_exitsekali", "btn_kembalimain", "promosi1", "promosi2"});
     m_assets.require_instances(exit, ParentalGate::instances());
@@ -106,6 +116,7 @@ void RootScene::arm_control(const std::string& control, Input input, const std::
 }
 
 void RootScene::play(SoundCue cue) {
+    if (!m_settings.sound()) return;
     const CueRow& row = cue_row(cue);
     m_platform.play_sound(std::string(row.asset), row.volume);
 }
@@ -114,6 +125,7 @@ void RootScene::buzz() {
     // Short enough to be a tick under the finger, never a hum. An ad that covers
     // the game takes every touch, so no pop, and no buzz, happens beneath it.
     constexpr int pop_buzz_ms = 15;
+    if (!m_settings.vibration()) return;
     m_platform.vibrate(pop_buzz_ms);
 }
 
@@ -125,12 +137,16 @@ void RootScene::startup() {
     // Touch-point input is how the platform delivers touches: a touch-begin for every finger.
     m_stage.listen_keys("back_key", [this](KeyDown& event) { on_key_down(event); });
     m_progress.create_missing();
+    m_settings.load();
 }
 
 void RootScene::on_key_down(KeyDown& event) {
     // The back key never leaves the app; only the exit screen's exit control does.
     if (event.key != Key::back) return;
-    if (m_gate->is_open()) m_gate->close();
+    if (m_gate->is_open())
+        m_gate->close();
+    else if (m_scene && m_scene->label() == GrownupsCorner::label)
+        m_corner->back_key();
     event.default_prevented = true;
     event.propagation_stopped = true;
 }
@@ -144,6 +160,11 @@ void RootScene::setup_title() {
         show_screen(std::string(screens::exit));
     });
     arm_way_out("btn_playmain", Input::click, "to_menu", [this] { go_to_menu(); });
+    // The grown-ups' corner stands behind the check whatever the publisher chose for links.
+    m_gate->setup();
+    arm("btn_grownups", Input::click, "ask_grownups_check", [this] {
+        m_gate->ask([this] { show_screen(std::string(screens::grownups)); });
+    });
     m_ads.banner_unit_id = m_ads.settings().banner_unit;
     m_ads.create_banner();
 }
@@ -196,6 +217,7 @@ nlohmann::json RootScene::state() const {
     if (label == title_screen.label) {
         s["progress"] = nlohmann::json::array();
         for (int n = 1; n <= ProgressStore::slot_count; ++n) s["progress"].push_back(m_progress.value(n));
+        s["gate"] = m_gate->state();
     }
     if (label == exit_screen.label) {
         s["store_link_1"] = store_link_1;

@@ -13,14 +13,18 @@
 #include "ads/ad_service.hpp"
 #include "context/mode_context.hpp"
 #include "platform/platform.hpp"
+#include "progress/grownup_settings.hpp"
 
 namespace popjoy {
 
+class GrownupsCorner;
 class ParentalGate;
 
+// The publisher's pages the game links out to.
 struct PromoSettings {
     std::string url1, url2;
-    bool parental_gate = false;  // a grown-up's check before a link opens
+    std::string privacy_url;    // opened from the grown-ups' corner
+    bool parental_gate = true;  // a grown-up's check before a promotion opens its page
     static PromoSettings built_in();
 };
 
@@ -42,6 +46,7 @@ public:
                      std::function<void()> action) override;
     void play(SoundCue cue) override;
     void buzz() override;
+    // Sound off in the grown-ups' corner: no cue starts at all. Stopping stays.
     void stop_all_sounds() override { m_platform.stop_sounds(); }
     void show_banner() override { m_ads.show_banner(); }
     void hide_banner() override { m_ads.hide_banner(); }
@@ -51,6 +56,8 @@ public:
 
     AdService& ads() { return m_ads; }
     Platform& platform() { return m_platform; }
+    GrownupSettings& settings() { return m_settings; }
+    const GrownupSettings& settings() const { return m_settings; }
     const PromoSettings& promos() const { return m_promos; }
     // Read at every click, so tests play both publisher settings in one build.
     void set_promos(PromoSettings promos) { m_promos = std::move(promos); }
@@ -72,6 +79,7 @@ private:
     Stage& m_stage;
     Scene* m_scene = nullptr;
     ProgressStore m_progress;
+    GrownupSettings m_settings;
     AdService m_ads;
     PromoSettings m_promos;
     void arm_control(const std::string& control, Input input, const std::string& key, std::function<void()> action,
@@ -80,6 +88,7 @@ private:
     std::vector<std::unique_ptr<Mode>> m_modes;
     std::uint64_t m_series_that_left = 0;  // the tap series in which a control last changed the screen
     std::unique_ptr<ParentalGate> m_gate;
+    GrownupsCorner* m_corner = nullptr;  // one of the modes
 };
 
 }  // namespace popjoy

@@ -207,6 +207,7 @@ private:
 
     // The shown level's counter stays within 0 and its level's count.
     std::optional<std::string> check_counters(const nlohmann::json& state, const std::string& label);
+    // The ad calls logged since the last look, and no page opened.
     std::optional<std::string> follow_ads();
     Tallies tallies();
     void sample(const std::string& label, long index, bool entered);

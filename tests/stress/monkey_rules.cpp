@@ -47,6 +47,8 @@ std::optional<Failure> Monkey::check(long index) {
     Scene& scene = app().scene();
     std::string label = scene.label();
     auto fail = [&](std::string what) { return Failure{index, what + " (on '" + label + "')"}; };
+    // The grown-ups' corner lies behind the check a child cannot pass.
+    if (label == "grownups") return fail("a child passed the grown-ups' check");
     if (label.empty() || !all_labels().count(label)) {
         if (!(label.empty() && scene.position() < 69)) return fail("a screen outside the 60: '" + label + "'");
     }
@@ -86,7 +88,7 @@ std::optional<Failure> Monkey::check(long index) {
     nlohmann::json state = scene.state();
     if (auto f = check_counters(state, label)) return fail(*f);
 
-    // The banner: never two handed over at once, never two shown.
+    // The banner: never two handed over at once, never two shown; and no page opened.
     if (auto f = follow_ads()) return fail(*f);
 
     sample(label, index, entered);
@@ -112,6 +114,8 @@ std::optional<std::string> Monkey::follow_ads() {
     const auto& entries = log.entries();
     for (; m_log_seen < entries.size(); ++m_log_seen) {
         const nlohmann::json& e = entries[m_log_seen];
+        // Every page out of the game stands behind the grown-ups' check.
+        if (e["type"] == "url") return "a page opened for a child: " + e.value("url", std::string());
         if (e["type"] != "ad") continue;
         const std::string call = e.value("call", "");
         AdId id = e.contains("id") && e["id"].is_number() ? e["id"].get<AdId>() : 0;

@@ -100,6 +100,30 @@ TEST(GrownupsCorner, the_quiet_title_control_asks_the_check_and_only_its_answer_
     EXPECT_EQ(game.screen(), "awal");
 }
 
+TEST(GrownupsCorner, shows_no_banner_and_the_title_has_one_again) {
+    HeadlessOptions options;
+    options.ads = "simulated:init=5";  // set up before the intro ends: the title makes its banner
+    Game game(options);
+    auto banners_shown = [&] {
+        DrawList out;
+        game.platform().ads().overlay(out);
+        return std::count_if(out.begin(), out.end(), [](const DrawItem& i) { return !i.fill_window; });
+    };
+    // The banner comes when the ads' clock says so: the game's ticks, never the machine's.
+    auto banner_within = [&](int ticks) {
+        for (int t = 0; t < ticks && banners_shown() == 0; ++t) game.wait(1);
+        return banners_shown();
+    };
+    game.to_title();
+    ASSERT_EQ(banner_within(120), 1);
+    test::open_corner(game);
+    EXPECT_EQ(banners_shown(), 0);
+    game.wait(120);
+    EXPECT_EQ(banners_shown(), 0) << "and none comes later";
+    game.tap("btn_grownups_back");
+    EXPECT_EQ(banner_within(120), 1);
+}
+
 TEST(GrownupsCorner, sound_off_starts_no_cue_for_the_rest_of_the_run_and_after_a_relaunch) {
     ScratchDir dir;
     {

@@ -141,15 +141,19 @@ def piece_path(s=1.0):
 
 
 def circular_arrow():
-    # Three quarters of a circle and its head: "once again".
+    """Most of a circle, clockwise, with its head at the end: "once again"."""
     r = 25
-    a0, a1 = math.radians(-60), math.radians(215)
+    a0, a1 = math.radians(-40), math.radians(250)
     x0, y0 = r * math.cos(a0), r * math.sin(a0)
     x1, y1 = r * math.cos(a1), r * math.sin(a1)
     arc = f"M{x0:.2f},{y0:.2f} A{r},{r} 0 1 1 {x1:.2f},{y1:.2f}"
-    # The head points along the arc's end, clockwise.
-    hx, hy = x0, y0
-    head = f"M{hx - 9:.2f},{hy - 5:.2f} L{hx + 1:.2f},{hy + 1:.2f} L{hx + 3:.2f},{hy - 11:.2f}"
+    # The head: a chevron whose point leads along the arc's way at its end.
+    tx, ty = -math.sin(a1), math.cos(a1)  # the tangent, clockwise
+    nx, ny = math.cos(a1), math.sin(a1)   # outwards
+    px, py = x1 + 5 * tx, y1 + 5 * ty
+    w1 = (px - 10 * tx + 8 * nx, py - 10 * ty + 8 * ny)
+    w2 = (px - 10 * tx - 8 * nx, py - 10 * ty - 8 * ny)
+    head = f"M{w1[0]:.2f},{w1[1]:.2f} L{px:.2f},{py:.2f} L{w2[0]:.2f},{w2[1]:.2f}"
     return (f'<path d="{arc}" fill="none" stroke="#FFFFFF" stroke-width="4.5" stroke-linecap="round"/>'
             f'<path d="{head}" fill="none" stroke="#FFFFFF" stroke-width="4.5" stroke-linecap="round" '
             f'stroke-linejoin="round"/>')

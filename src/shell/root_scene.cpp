@@ -163,7 +163,11 @@ void RootScene::setup_title() {
     // The grown-ups' corner stands behind the check whatever the publisher chose for links.
     m_gate->setup();
     arm("btn_grownups", Input::click, "ask_grownups_check", [this] {
-        m_gate->ask([this] { show_screen(std::string(screens::grownups)); });
+        // No ad in the grown-ups' corner; the title makes a new banner on the way back.
+        m_gate->ask([this] {
+            m_ads.hide_banner();
+            show_screen(std::string(screens::grownups));
+        });
     });
     m_ads.banner_unit_id = m_ads.settings().banner_unit;
     m_ads.create_banner();

@@ -362,6 +362,48 @@ await check("a jigsaw won in the page is marked completed after a reload, which 
   return `p${n}.txt held ${JSON.stringify(stored)} in the browser; the reload took ${bytes} bytes`;
 });
 
+await check("the grown-ups' corner behind its sum: sound and buzz switched off stay off after a reload", async () => {
+  // A grown-up reads the sum from the dump and types it on the keys, wherever they stand.
+  async function toCorner() {
+    await tab.title();
+    await tab.until("the quiet padlock", (d) => d.objects.some((o) => o.name === "btn_grownups" && o.visible), 3000);
+    await tab.tap("btn_grownups");
+    const gate = (await tab.until("the grown-ups' check", (d) => d.state.gate?.open === true, 3000)).state.gate;
+    for (const digit of String(gate.a + gate.b)) await tab.tap(`gate_key${digit}`);
+    return tab.until("the corner", (d) => d.label === "grownups", 3000);
+  }
+  await tab.page.reload();
+  let d = await toCorner();
+  if (d.state.sound !== true || d.state.vibration !== true) throw new Error(`the corner opens with ${JSON.stringify(d.state)}`);
+  const before = await tab.js("Module.popjoySaved");
+  await tab.tap("btn_sound");
+  await tab.until("sound off", (d) => d.state.sound === false, 3000);
+  await tab.tap("btn_vibration");
+  await tab.until("buzz off", (d) => d.state.vibration === false, 3000);
+  await tab.shot("grownups.png");
+  await tab.wait("the write-through", `Module.popjoySaved > ${before}`, 3000);
+  const stored = await tab.js(`new Promise((resolve) => {
+    const open = indexedDB.open("/storage");
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/storage/settings.txt");
+      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      get.onerror = () => resolve(null);
+    };
+  })`);
+  await tab.page.reload();
+  d = await toCorner();
+  if (d.state.sound !== false || d.state.vibration !== false)
+    throw new Error(`after a reload the corner shows ${JSON.stringify(d.state)} (the browser held ${JSON.stringify(stored)})`);
+  // Back on, as the page was, by the corner's own controls.
+  await tab.tap("btn_sound");
+  await tab.tap("btn_vibration");
+  await tab.until("both on", (d) => d.state.sound === true && d.state.vibration === true, 3000);
+  await tab.tap("btn_grownups_back");
+  await tab.title();
+  return `settings.txt held ${JSON.stringify(stored)}`;
+});
+
 await check("the page is installable: manifest, icons, service worker", async () => {
   const { installabilityErrors } = await tab.cdp.send("Page.getInstallabilityErrors");
   if (installabilityErrors.length) throw new Error(JSON.stringify(installabilityErrors));

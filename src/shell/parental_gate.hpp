@@ -3,8 +3,8 @@
 // grown-ups' corner: a sum of a three-digit and a two-digit number, its
 // three-digit answer typed on ten keys that change places at every opening.
 // A grown-up who reads it passes in a few seconds; a child's taps do not:
-// any touch on the check that is not the answer's next key closes it, and
-// taps in the quick series that opened it count for nothing.
+// any touch on the check that is not the answer's next key closes it, and a
+// tap in the quick series that opened it types nothing.
 
 #include <array>
 #include <cstdint>

@@ -44,9 +44,9 @@ public:
     void arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) override;
     void arm_way_out(const std::string& control, Input input, const std::string& key,
                      std::function<void()> action) override;
+    // With sound or buzz off in the grown-ups' corner, no cue starts and no buzz is asked.
     void play(SoundCue cue) override;
     void buzz() override;
-    // Sound off in the grown-ups' corner: no cue starts at all. Stopping stays.
     void stop_all_sounds() override { m_platform.stop_sounds(); }
     void show_banner() override { m_ads.show_banner(); }
     void hide_banner() override { m_ads.hide_banner(); }

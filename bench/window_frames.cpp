@@ -3,8 +3,9 @@
 // puzzle's win celebration, a piece dragged at 120 Hz input) on the real layout
 // and art, each frame timed from its events to the end of its present.
 //
-// usage: popjoy_window_frames gl|software [WIDTH HEIGHT]   (needs a display;
-// tools/bench_frames.sh runs it under Xvfb at 1920x1080 for both renderers)
+// usage: popjoy_window_frames gl|software [--window-size WxH | WIDTH HEIGHT]
+// (needs a display; tools/bench_frames.sh runs it under Xvfb, by default at
+// 1920x1080, for both renderers)
 
 #include <algorithm>
 #include <chrono>
@@ -13,10 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/options.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "popit/popit_tables.hpp"
 
@@ -74,17 +78,23 @@ std::pair<double, double> centre(App& app, const std::string& name) {
 
 int main(int argc, char** argv) {
     std::string renderer = argc > 1 ? argv[1] : "gl";
-    if (renderer != "gl" && renderer != "software") {
-        std::fprintf(stderr, "usage: popjoy_window_frames gl|software [WIDTH HEIGHT]\n");
+    std::optional<std::pair<int, int>> asked = std::pair{1920, 1080};
+    if (argc == 4 && std::string_view(argv[2]) == "--window-size")
+        asked = parse_window_size(argv[3]);
+    else if (argc == 4)
+        asked = parse_window_size(std::string(argv[2]).append("x").append(argv[3]));
+    if ((renderer != "gl" && renderer != "software") || (argc != 2 && argc != 4) || !asked) {
+        std::fprintf(stderr, "usage: popjoy_window_frames gl|software [--window-size WxH | WIDTH HEIGHT]\n");
         return 2;
     }
+    const std::pair<int, int> size = *asked;
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto scratch = std::filesystem::temp_directory_path() / "popjoy-window-frames";
     SdlOptions s;
     s.storage_dir = (scratch / "storage").string();
     s.cache_dir = (scratch / "cache").string();  // the art of a second start, read back
-    s.window_width = argc > 3 ? std::atoi(argv[2]) : 1920;
-    s.window_height = argc > 3 ? std::atoi(argv[3]) : 1080;
+    std::tie(s.window_width, s.window_height) = size;
+    s.window_size_chosen = true;
     s.software_renderer = renderer == "software";
     s.accelerated_renderer = renderer == "gl";
     std::filesystem::create_directories(s.storage_dir);

@@ -275,3 +275,76 @@ TEST(CommandLine, trace_lines_reach_standard_error_only_with_verbose) {
             EXPECT_EQ(r.err, "");
     }
 }
+
+TEST(CommandLine, window_size_is_read_whole_or_refused) {
+    struct Case {
+        std::string text;
+        int width, height;  // 0: refused
+    };
+    for (const auto& [text, width, height] :
+         {Case{"800x480", 800, 480}, Case{"3840x2160", 3840, 2160}, Case{"64x16384", 64, 16384},
+          Case{"800", 0, 0}, Case{"800x", 0, 0}, Case{"x480", 0, 0}, Case{"800x480x", 0, 0},
+          Case{"800X480", 0, 0}, Case{" 800x480", 0, 0}, Case{"63x480", 0, 0}, Case{"800x16385", 0, 0},
+          Case{"-800x480", 0, 0}, Case{"800x+480", 0, 0}, Case{"1e3x480", 0, 0}}) {
+        SCOPED_TRACE(text);
+        ParseResult parsed = parse_options({"--window-size", text});
+        if (width == 0) {
+            EXPECT_FALSE(parsed.options);
+            EXPECT_NE(parsed.error.find("'" + text + "' is not a window size"), std::string::npos) << parsed.error;
+            continue;
+        }
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        ASSERT_TRUE(parsed.options->window_size);
+        EXPECT_EQ(parsed.options->window_size->first, width);
+        EXPECT_EQ(parsed.options->window_size->second, height);
+    }
+}
+
+namespace {
+// The width and height in a PNG file's header.
+std::pair<int, int> png_size(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(24, '\0');
+    in.read(head.data(), 24);
+    auto be32 = [&](int at) {
+        int v = 0;
+        for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(head[static_cast<std::size_t>(at + k)]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+}  // namespace
+
+// The window is as large as asked, whatever shape; headless, the art is made
+// for such a window (its raster scale is in each kept entry's name).
+TEST(CommandLine, window_size_opens_the_window_and_sets_the_art_density) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (auto [width, height] : {std::pair{800, 480}, std::pair{1000, 300}}) {
+        test::ScratchDir dir;
+        std::string shot = (dir.path() / "shot.png").string();
+        std::string size = std::to_string(width) + "x" + std::to_string(height);
+        Outcome r = popjoy_run("--window-size " + size + " --cache " + (dir.path() / "cache").string() +
+                               " --storage " + (dir.path() / "storage").string() + " --script " +
+                               write_script(dir, "wait 2\nscreenshot " + shot + "\n"));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(png_size(shot), (std::pair{width, height})) << size;
+    }
+    struct Case {
+        std::string size, scale;  // pixels a stage unit of a full-stage picture, as the entry names it
+    };
+    for (const auto& [size, scale] : {Case{"", "-1.000000-1.art"}, Case{"--window-size 3840x2160", "-4.500000-4.art"},
+                                      Case{"--window-size 1000x300", "-0.625000-1.art"}}) {
+        SCOPED_TRACE(size);
+        test::ScratchDir dir;
+        Outcome r = popjoy_run("--headless " + size + " --cache " + (dir.path() / "cache").string() + " --storage " +
+                               (dir.path() / "storage").string() + " --script " + write_script(dir, "wait 1\n"));
+        ASSERT_EQ(r.code, 0) << r.err;
+        int entries = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "cache")) {
+            std::string name = entry.path().filename().string();
+            entries += name.size() > scale.size() && name.compare(name.size() - scale.size(), scale.size(), scale) == 0;
+        }
+        EXPECT_GT(entries, 0) << "no entry at " << scale;
+    }
+}

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <unistd.h>
 #include <memory>
+#include <tuple>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -14,6 +15,7 @@
 #include "app/options.hpp"
 #include "app/script.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/letterbox.hpp"
 #include "platform/quote.hpp"
 #include "platform/safe_files.hpp"
 #include "platform/sdl/sdl_platform.hpp"
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
             h.trace_to_stderr = o.verbose;
             h.ad_art_dir = (default_assets_dir() / "ads").string();
             h.cache_dir = o.cache.empty() ? "" : cache_dir_in(o.cache).string();
+            if (o.window_size) h.pixel_ratio = Letterbox::fit(o.window_size->first, o.window_size->second).scale;
             HeadlessPlatform platform(h);
             if (const auto& lost = platform.log().failure()) {
                 std::cerr << "popjoy: " << *lost << "\n";
@@ -172,6 +175,10 @@ int main(int argc, char** argv) {
         s.trace_to_stderr = o.verbose;
         s.display_lost_code = display_lost_code;
         s.cache_dir = (!o.cache.empty() ? cache_dir_in(o.cache) : default_cache_dir()).string();
+        if (o.window_size) {
+            std::tie(s.window_width, s.window_height) = *o.window_size;
+            s.window_size_chosen = true;
+        }
         if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
         SdlPlatform platform(s);
         if (const auto& lost = platform.log().failure()) {

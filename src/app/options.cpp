@@ -9,7 +9,7 @@ namespace popjoy {
 
 const char* const usage_line =
     "usage: popjoy [--headless --script FILE|-] [--script FILE|-] [--events FILE] [--storage DIR] [--seed N] "
-    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--cache DIR] [--demo] [--software] [--texture-budget MB] [--verbose]";
+    "[--ads MODE] [--audio-out FILE.wav] [--assets DIR] [--cache DIR] [--demo] [--software] [--texture-budget MB] [--window-size WxH] [--verbose]";
 
 const char* const version_line = "popjoy " POPJOY_VERSION;
 
@@ -52,6 +52,8 @@ Options:
   --software            draw with SDL's software renderer
   --texture-budget MB   megabytes of textures kept for screens not shown
                         (default 16)
+  --window-size WxH     open the window W by H pixels, whatever the display
+                        (with --headless: make the art as for that window)
   --verbose             also write the game's trace lines to standard error
   --version             print the version and exit
   -h, --help            print this help and exit
@@ -116,6 +118,20 @@ std::string* text_option(Options& o, const std::string& flag) {
 
 }  // namespace
 
+std::optional<std::pair<int, int>> parse_window_size(const std::string& text) {
+    constexpr int smallest = 64, largest = 16384;
+    std::size_t x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    int width = 0, height = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto w = std::from_chars(begin, begin + x, width);
+    auto h = std::from_chars(begin + x + 1, end, height);
+    if (w.ec != std::errc() || w.ptr != begin + x || h.ec != std::errc() || h.ptr != end) return std::nullopt;
+    if (width < smallest || height < smallest || width > largest || height > largest) return std::nullopt;
+    return std::pair{width, height};
+}
+
 ParseResult parse_options(const std::vector<std::string>& args) {
     ParseResult result;
     Options o;
@@ -161,6 +177,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 return result;
             }
             o.texture_budget_mb = mb;
+        } else if (a == "--window-size") {
+            std::string text;
+            if (!value(text)) return result;
+            o.window_size = parse_window_size(text);
+            if (!o.window_size) {
+                result.error = "'" + printable(text) + "' is not a window size (WIDTHxHEIGHT in pixels, 64 to 16384 each)";
+                return result;
+            }
         } else if (a == "--seed") {
             std::string text;
             if (!value(text)) return result;

@@ -37,6 +37,7 @@ struct SdlOptions {
     int display_lost_code = 0;
     bool trace_to_stderr = false;  // trace lines go to the event log; a terminal gets them only when asked
     int window_width = 1280, window_height = 768;
+    bool window_size_chosen = false;  // the size above is asked for (--window-size): no other choice overrides it
     std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown
     std::uint64_t quiet_close_ms = 5000;  // the sound device closes after this long without a cue
 };

@@ -316,7 +316,8 @@ std::pair<int, int> png_size(const std::string& file) {
 }  // namespace
 
 // The window is as large as asked, whatever shape; headless, the art is made
-// for such a window (its raster scale is in each kept entry's name).
+// for such a window (its raster scale is in each kept entry's name). On the
+// demo layout: its sky fills the stage, and little else is drawn.
 TEST(CommandLine, window_size_opens_the_window_and_sets_the_art_density) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -324,7 +325,7 @@ TEST(CommandLine, window_size_opens_the_window_and_sets_the_art_density) {
         test::ScratchDir dir;
         std::string shot = (dir.path() / "shot.png").string();
         std::string size = std::to_string(width) + "x" + std::to_string(height);
-        Outcome r = popjoy_run("--window-size " + size + " --cache " + (dir.path() / "cache").string() +
+        Outcome r = popjoy_run("--demo --window-size " + size + " --cache " + (dir.path() / "cache").string() +
                                " --storage " + (dir.path() / "storage").string() + " --script " +
                                write_script(dir, "wait 2\nscreenshot " + shot + "\n"));
         ASSERT_EQ(r.code, 0) << r.err;
@@ -337,7 +338,7 @@ TEST(CommandLine, window_size_opens_the_window_and_sets_the_art_density) {
                                       Case{"--window-size 1000x300", "-0.625000-1.art"}}) {
         SCOPED_TRACE(size);
         test::ScratchDir dir;
-        Outcome r = popjoy_run("--headless " + size + " --cache " + (dir.path() / "cache").string() + " --storage " +
+        Outcome r = popjoy_run("--demo --headless " + size + " --cache " + (dir.path() / "cache").string() + " --storage " +
                                (dir.path() / "storage").string() + " --script " + write_script(dir, "wait 1\n"));
         ASSERT_EQ(r.code, 0) << r.err;
         int entries = 0;

@@ -185,3 +185,23 @@ TEST(RendererChoice, the_kept_verdict_holds_for_its_machine_for_a_week) {
         EXPECT_FALSE(read_verdict(cache)) << damaged;
     }
 }
+
+TEST(RendererChoice, without_a_gpu_device_node_the_driver_is_not_asked) {
+    struct Case {
+        std::vector<std::string> nodes;  // made in a scratch device folder
+        bool gpu;
+    };
+    for (const Case& c : {Case{{}, false}, Case{{"null", "tty0", "dri/by-path"}, false}, Case{{"dri/card0"}, true},
+                          Case{{"dri/renderD128"}, true}, Case{{"nvidia0", "nvidiactl"}, true}, Case{{"dxg"}, true},
+                          Case{{"mali0"}, true}, Case{{"cardboard", "dri_card0"}, false}}) {
+        test::ScratchDir dev;
+        std::string shown;
+        for (const std::string& node : c.nodes) {
+            fs::create_directories((dev.path() / node).parent_path());
+            std::ofstream(dev.path() / node) << "";
+            shown += node + " ";
+        }
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(has_gpu_device(dev.path()), c.gpu);
+    }
+}

@@ -93,6 +93,27 @@ bool verdict_holds(const RendererVerdict& verdict, const std::string& machine, s
     return verdict.machine == machine && now >= verdict.asked_at && now - verdict.asked_at < verdict_life_s;
 }
 
+bool has_gpu_device(const fs::path& dev) {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    // GL sent to another X server may draw on that machine's GPU.
+    if (const char* indirect = std::getenv("LIBGL_ALWAYS_INDIRECT"); indirect && *indirect) return true;
+    auto any_named = [](const fs::path& dir, std::initializer_list<std::string_view> prefixes) {
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            for (std::string_view prefix : prefixes)
+                if (name.rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+    };
+    return any_named(dev / "dri", {"card", "renderD"}) ||
+           any_named(dev, {"nvidia", "dxg", "mali", "galcore", "pvr", "kgsl"});
+#else
+    (void)dev;
+    return true;
+#endif
+}
+
 std::string machine_fingerprint() {
     std::ostringstream f;
     SDL_version v;

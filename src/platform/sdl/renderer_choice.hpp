@@ -35,6 +35,12 @@ void remove_verdict_leftovers(const OwnFolder& cache);
 // Whether a kept verdict still stands for `machine` at `now`.
 bool verdict_holds(const RendererVerdict& verdict, const std::string& machine, std::int64_t now);
 
+// Whether `dev` (the device folder) holds a node a GPU driver draws through:
+// DRM cards and render nodes, NVIDIA's, WSL's GPU, the ARM blobs' (Mali,
+// Vivante, PowerVR, Adreno). Without one a Linux GL driver can only draw on
+// the CPU, so it need not be started to be asked. Elsewhere always true.
+bool has_gpu_device(const std::filesystem::path& dev = "/dev");
+
 // What the GL driver choice depends on, as far as it shows without starting
 // GL: SDL's video driver and first display, SDL's version, the GPU device nodes
 // and the variables that steer Mesa and GLVND. Needs SDL's video started.

@@ -140,6 +140,8 @@ void SdlPlatform::create_renderer() {
     OwnFolder cache = OwnFolder::open(m_options.cache_dir, &why);
     if (!why.empty()) trace("the renderer's verdict is not kept: " + why);
     remove_verdict_leftovers(cache);
+    // No GPU to draw on: the driver would say llvmpipe, and starting it to hear so costs a first start dearly.
+    if (!m_options.accelerated_renderer && !has_gpu_device()) return software();
     std::string machine = machine_fingerprint();
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::optional<RendererVerdict> kept = read_verdict(cache);

@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     Frames f{app, {}};
     app.start();
     f.frames(68 + 60, false);  // the intro, to the title
-    // The art behind the screens is made meanwhile; give it time, so frames
+    // The art behind the screens is made meanwhile: wait for it, so frames
     // are timed, not the workers.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    while (!app.assets().art_idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     f.frames(10, false);
 
     // A board's entry, 35 presses one a frame, the refill and its new entry.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "game.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/canvas.hpp"
+#include "platform/raster_memo.hpp"
 #include "platform/svg_raster.hpp"
 #include "platform/wav_file.hpp"
 #include "test_util.hpp"
@@ -199,6 +201,39 @@ TEST(StartUp, the_first_frame_needs_only_the_intro_art) {
     game.app().step(std::chrono::nanoseconds(0));
     EXPECT_EQ(game.app().assets().art_waits(), 0) << "the intro's art is ready before its first frame";
     EXPECT_EQ(game.app().frames(), 1u);
+}
+
+// A first start: the first screen's art is made for it alone, and everything
+// else (the later screens' art, packing and keeping the first screen's on
+// disk) waits for its first frame, so that frame has the cores to itself.
+TEST(StartUp, the_workers_wait_for_the_first_frame_then_keep_the_first_screens_art_too) {
+    test::ScratchDir cache;
+    HeadlessOptions o;
+    o.background_art = true;
+    o.cache_dir = cache.path().string();
+    o.raster_memo = std::make_shared<RasterMemo>();  // drawn, not shared with other games here
+    Game game(o);
+    game.launch();
+    AssetLibrary& assets = game.app().assets();
+    std::size_t first_screen = assets.raster_count();
+    EXPECT_GT(first_screen, 0u);
+    EXPECT_EQ(assets.rasters_written_to_disk(), 0) << "nothing packed or written before the first frame";
+    EXPECT_FALSE(assets.art_idle());
+    game.app().step(std::chrono::nanoseconds(0));
+    ASSERT_EQ(game.app().frames(), 1u);
+    while (!assets.art_idle()) std::this_thread::yield();
+    EXPECT_GT(assets.raster_count(), first_screen);
+    EXPECT_EQ(static_cast<std::size_t>(assets.rasters_written_to_disk()), assets.raster_count())
+        << "every raster kept, the first screen's too";
+    EXPECT_EQ(assets.art_waits(), 0);
+
+    HeadlessOptions again = o;
+    again.background_art = false;
+    again.raster_memo = std::make_shared<RasterMemo>();
+    Game second(again);
+    second.launch();
+    EXPECT_EQ(second.app().assets().rasters_read_from_disk(), assets.rasters_written_to_disk()) << "all read back";
+    EXPECT_EQ(second.app().assets().rasters_written_to_disk(), 0);
 }
 
 TEST(Memory, packed_art_unpacks_exactly_and_its_mask_hits_where_it_is_drawn) {

@@ -131,7 +131,7 @@ void App::present() {
     m_platform.draw(m_draw_list);
     m_presented.swap(m_drawn);
     m_presented_once = true;
-    ++m_frames;
+    if (++m_frames == 1) m_assets.first_frame_shown();
 }
 
 void App::draw() {

@@ -77,13 +77,36 @@ std::shared_ptr<const Bitmap> ArtCache::make(const Key& key, bool pack) {
     auto bitmap = m_platform.rasterize_svg(svg, key.second, &error);
     if (!bitmap) return nullptr;
     // Hit tests keep a mask at stage resolution; the RGBA waits packed for its
-    // upload, except art wanted at once, which is drawn next (and packed too
-    // when the disk keeps it, so its RGBA can go once uploaded).
+    // upload, except art wanted at once, which is drawn next: a worker packs it
+    // and keeps it on disk later (keep), off the waiting screen's path.
     bitmap->make_mask(stored.mask_step);
     bitmap->release_pixels = true;
-    if (pack || m_store.enabled()) bitmap->pack(!pack);
+    if (!pack) {
+        auto made = std::make_shared<const Bitmap>(std::move(*bitmap));
+        std::lock_guard lock(m_mutex);
+        m_unkept.push_back(key);
+        return made;
+    }
+    bitmap->pack();
     if (m_store.save(stored, *bitmap)) ++m_disk_writes;
     return std::make_shared<const Bitmap>(std::move(*bitmap));
+}
+
+void ArtCache::keep(const Key& key, const std::shared_ptr<const Bitmap>& made) {
+    // A copy is packed: the screen showing the RGBA goes on drawing it meanwhile.
+    Bitmap packed;
+    {
+        std::lock_guard pixels(Bitmap::pixel_mutex());
+        if (made->rgba.empty()) return;
+        packed = *made;
+    }
+    packed.pack();
+    const std::string& svg = m_svg.at(key.first);
+    if (m_store.save({m_svg_hash.at(key.first), svg.size(), key.second, packed.mask_step}, packed)) ++m_disk_writes;
+    // The same id: a texture made from the RGBA stands for the packed copy too.
+    auto kept = std::make_shared<const Bitmap>(std::move(packed));
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_cache.find(key); it != m_cache.end() && it->second == made) it->second = kept;
 }
 
 std::shared_ptr<const Bitmap> ArtCache::get(const std::string& picture, double scale) {
@@ -105,7 +128,9 @@ std::shared_ptr<const Bitmap> ArtCache::get(const std::string& picture, double s
     } else {
         m_running.insert(key);
         lock.unlock();
-        auto made = rasterise(key, false);
+        // Art a screen waits for is drawn next: packed later, off its path. A
+        // worker that needs art (a jigsaw bake) has it packed at once.
+        auto made = rasterise(key, std::this_thread::get_id() != m_owner);
         lock.lock();
         m_running.erase(key);
         shared = m_cache.emplace(key, made).first->second;
@@ -140,6 +165,11 @@ void ArtCache::queue_locked(const Key& key, bool first) {
         m_queue.push_back(key);
 }
 
+bool ArtCache::idle() const {
+    std::lock_guard lock(m_mutex);
+    return m_queued.empty() && m_running.empty() && m_unkept.empty();
+}
+
 int ArtCache::waits() const {
     std::lock_guard lock(m_mutex);
     return m_waits;
@@ -166,8 +196,20 @@ void ArtCache::wait_until_pruned() {
 void ArtCache::work(bool background, bool pack) {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (background && m_hold && !m_stopping) {
+        if (background && (m_hold || !m_first_frame_shown) && !m_stopping) {
             m_work_queued.wait(lock);
+            continue;
+        }
+        if (pack && !m_unkept.empty() && !m_stopping) {
+            Key key = m_unkept.front();
+            m_unkept.pop_front();
+            auto it = m_cache.find(key);
+            if (it == m_cache.end() || !it->second) continue;
+            auto made = it->second;
+            m_trimmed = false;
+            lock.unlock();
+            keep(key, made);
+            lock.lock();
             continue;
         }
         // Skips what a screen took over meanwhile.
@@ -206,7 +248,7 @@ void ArtCache::drain(bool pack) {
     std::size_t waiting = 0;
     {
         std::lock_guard lock(m_mutex);
-        waiting = m_queued.size();
+        waiting = m_queued.size() + m_unkept.size();
     }
     // A screen asking again for art it already has starts no thread.
     auto threads = std::min<std::size_t>(worker_count(), waiting);
@@ -222,9 +264,18 @@ void ArtCache::run_in_background() {
     m_work_queued.notify_all();
 }
 
+void ArtCache::first_frame_shown() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::exchange(m_first_frame_shown, true)) return;
+    }
+    m_work_queued.notify_all();
+}
+
 void ArtCache::forget() {
     std::lock_guard lock(m_mutex);
     m_cache.clear();
+    m_unkept.clear();
     // What is queued was bucketed for the old density.
     m_queue.clear();
     m_queued.clear();

@@ -45,8 +45,10 @@ public:
     void queue(const std::string& picture, double scale, bool first);
     // Makes everything queued before returning, on a few threads.
     void drain(bool pack);
-    // From now on what is queued is made behind the screens, on worker threads.
+    // From now on what is queued is made behind the screens, on worker threads,
+    // once the first frame is shown: until then the first screen has the cores.
     void run_in_background();
+    void first_frame_shown();
     bool in_background() const { return m_background; }
     // Holds the background workers (tests enter a screen before its art is made).
     void hold_workers(bool hold);
@@ -55,6 +57,8 @@ public:
     // Drops every raster and the queue: they were made for another density.
     void forget();
 
+    // Nothing queued, being made or waiting to be kept on disk.
+    bool idle() const;
     // How often a screen asked for art still being prepared and waited.
     int waits() const;
     std::size_t size() const;
@@ -65,6 +69,8 @@ private:
     void queue_locked(const Key& key, bool first);
     std::shared_ptr<const Bitmap> rasterise(const Key& key, bool pack);
     std::shared_ptr<const Bitmap> make(const Key& key, bool pack);
+    // Packs art made for a screen waiting on it and writes it to the disk.
+    void keep(const Key& key, const std::shared_ptr<const Bitmap>& made);
     void work(bool background, bool pack);
 
     Platform& m_platform;
@@ -78,10 +84,12 @@ private:
     std::map<Key, std::shared_ptr<const Bitmap>> m_cache;
     std::deque<Key> m_queue;
     std::set<Key> m_queued, m_running;
+    std::deque<Key> m_unkept;  // made unpacked for a waiting screen: a worker packs it (and keeps it on disk)
     std::vector<std::thread> m_workers;
     bool m_stopping = false;
     bool m_background = false;
     bool m_hold = false;
+    bool m_first_frame_shown = false;
     bool m_trimmed = false;
     bool m_pruned = false, m_prune_done = false;
     int m_waits = 0;

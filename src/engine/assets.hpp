@@ -112,14 +112,18 @@ public:
     // Rasterises the first screen's art now (what stands before the first
     // label), and queues every other picture the layout places, at its placed
     // scale, in the order the screens are reached. With `background` the queue
-    // runs on worker threads behind the first screen; without, it is done
-    // before this returns.
+    // runs on worker threads behind the first screen, from its first frame on;
+    // without, it is done before this returns.
     void prepare_layout_art(bool background = false);
+    // The background workers wait for this: the first frame has the cores to itself.
+    void first_frame_shown() { m_art.first_frame_shown(); }
     // Queues pictures that code builds a screen from, ahead of the layout's.
     // A screen that asks for one before it is done waits for it.
     void prepare(const std::vector<std::string>& pictures, double scale = 1);
     // How often a screen asked for art still being prepared and waited.
     int art_waits() const { return m_art.waits(); }
+    // All the art asked for is made, and kept on disk where it is kept.
+    bool art_idle() const { return m_art.idle(); }
     // Holds the background workers (tests enter a screen before its art is made).
     void hold_workers(bool hold) { m_art.hold_workers(hold); }
     // Until the background workers have made all that was queued and pruned the disk (tests).

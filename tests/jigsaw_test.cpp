@@ -8,6 +8,7 @@
 #include <set>
 
 #include "game.hpp"
+#include "jigsaw/jigsaw_board.hpp"
 #include "test_util.hpp"
 
 namespace popjoy::test {
@@ -574,6 +575,44 @@ TEST(JigsawPlay, a_piece_let_go_beyond_the_stage_lands_wholly_on_it_and_can_be_t
         game.run("release").wait(1);
         EXPECT_TRUE(pieces(game)[4]["snapped"]);
     }
+}
+
+}  // namespace popjoy::test
+
+namespace popjoy::test {
+
+// Memory holds what is shown: a board's pieces wait packed, its picture's art
+// keeps no plain copy, and leaving for the page lets the pieces go; the
+// bakes held are those of the boards the screen shown leads to.
+TEST(JigsawMemory, pieces_are_held_packed_and_let_go_when_the_child_leaves) {
+    Game game;
+    game.to_title();
+    game.app().scene().show_screen("m_js1");
+    game.wait(30);
+    game.tap("btnjigsaw2").wait(30);
+    ASSERT_EQ(game.screen(), "js2");
+    Container* board = boards_on_root(game, 2).at(0);
+    std::vector<std::weak_ptr<const Bitmap>> held;
+    for (const auto& child : board->children()) {
+        auto* piece = dynamic_cast<Piece*>(child.get());
+        if (!piece) continue;
+        for (const char* part : {"gambar_mc2_2", "shadow"}) {
+            auto* picture = dynamic_cast<Picture*>(piece->child(part));
+            ASSERT_TRUE(picture && picture->bitmap()) << part;
+            EXPECT_TRUE(picture->bitmap()->rgba.empty()) << part << ": drawn from its packed form";
+            EXPECT_FALSE(picture->bitmap()->mask.empty()) << part << ": hit-tested by its mask";
+            held.push_back(picture->bitmap());
+        }
+    }
+    ASSERT_EQ(held.size(), 18u);
+    auto art = game.app().assets().create("gambar_mc2_2");
+    auto* clip = dynamic_cast<Clip*>(art.get());
+    ASSERT_TRUE(clip && clip->frame_content() && clip->frame_content()->picture);
+    EXPECT_TRUE(clip->frame_content()->picture->rgba.empty()) << "the bake kept no copy of the picture's pixels";
+
+    game.tap("btn_kembalipuzzle1_2").wait(2);
+    ASSERT_EQ(game.screen(), "m_js1");
+    for (const auto& bitmap : held) EXPECT_TRUE(bitmap.expired()) << "a piece of the board left is still held";
 }
 
 }  // namespace popjoy::test

@@ -1,6 +1,7 @@
 #include "jigsaw/jigsaw_board.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -63,7 +64,7 @@ void cut_line(Bitmap& b, double units, double alpha) {
 }
 
 // The piece's alpha, softened and darkened, in a box wide enough for the blur.
-std::shared_ptr<const Bitmap> shadow_of(const Bitmap& piece) {
+Bitmap shadow_of(const Bitmap& piece) {
     int r = std::max(1, static_cast<int>(std::lround(1.5 * piece.scale)));
     int pad = 2 * r;
     int w = piece.width + 2 * pad, h = piece.height + 2 * pad;
@@ -104,7 +105,28 @@ std::shared_ptr<const Bitmap> shadow_of(const Bitmap& piece) {
         out.rgba[i * 4 + 3] = static_cast<std::uint8_t>(std::clamp(a[i], 0.0f, 1.0f) * 255 * 0.35f + 0.5f);
     }
     out.id = Bitmap::next_id();
-    return std::make_shared<const Bitmap>(std::move(out));
+    return out;
+}
+
+// A private copy with every pixel: the shared art stays packed, so a board's
+// bake holds no picture's RGBA once done.
+std::shared_ptr<const Bitmap> unpacked_copy(const Bitmap& art) {
+    Bitmap copy;
+    {
+        std::lock_guard lock(Bitmap::pixel_mutex());
+        copy = art;
+    }
+    copy.pixels();
+    copy.packed = {};
+    return std::make_shared<const Bitmap>(std::move(copy));
+}
+
+// Held packed, with a hit mask as fine as the art's: the canvas unpacks it for its upload.
+std::shared_ptr<const Bitmap> packed(Bitmap bitmap, int mask_step) {
+    bitmap.make_mask(mask_step);
+    bitmap.release_pixels = true;
+    bitmap.pack();
+    return std::make_shared<const Bitmap>(std::move(bitmap));
 }
 
 BakedPiece bake_one(const Bitmap& picture, const Bitmap& mask, int index, const BevelFilter& bevel) {
@@ -116,8 +138,8 @@ BakedPiece bake_one(const Bitmap& picture, const Bitmap& mask, int index, const 
     cut_line(out, 1.2, 0.55);
     out.origin_x -= px;  // into the picture's own space
     out.origin_y -= py;
-    std::shared_ptr<const Bitmap> shadow = shadow_of(out);
-    return {std::make_shared<const Bitmap>(std::move(out)), std::move(shadow)};
+    Bitmap shadow = shadow_of(out);  // from the piece's RGBA, before it is packed
+    return {packed(std::move(out), picture.mask_step), packed(std::move(shadow), picture.mask_step)};
 }
 
 }  // namespace
@@ -126,6 +148,7 @@ BakedPieces bake_pieces(AssetLibrary& assets, const std::string& picture, const 
                         const BevelFilter& bevel, bool parallel) {
     auto art = assets.create(picture, 1);
     std::shared_ptr<const Bitmap> pic = art_of(*art);
+    if (pic) pic = unpacked_copy(*pic);
     auto shape_object = assets.create(shapes, 1);
     auto* shape = dynamic_cast<Clip*>(shape_object.get());
     BakedPieces out{};
@@ -133,8 +156,9 @@ BakedPieces bake_pieces(AssetLibrary& assets, const std::string& picture, const 
     std::array<std::shared_ptr<const Bitmap>, pieces_per_board> masks;
     for (int i = 0; i < pieces_per_board; ++i) {
         shape->goto_and_stop(shape_frame(i / 3, i % 3, 3, 3));
-        masks[static_cast<std::size_t>(i)] = art_of(*shape);
-        if (!masks[static_cast<std::size_t>(i)]) return out;
+        auto mask = art_of(*shape);
+        if (!mask) return out;
+        masks[static_cast<std::size_t>(i)] = unpacked_copy(*mask);
     }
     if (!parallel) {
         for (int i = 0; i < pieces_per_board; ++i)
@@ -177,6 +201,15 @@ BakedPieces PieceBakery::get(const std::string& picture, double density) {
         baked = it->second;
     }
     return baked.get();
+}
+
+void PieceBakery::keep_only(const std::vector<std::string>& pictures) {
+    std::lock_guard lock(m_mutex);
+    // A bake under way is not dropped here: its future would wait for it.
+    std::erase_if(m_baked, [&](const auto& entry) {
+        return std::find(pictures.begin(), pictures.end(), entry.first.first) == pictures.end() &&
+               entry.second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
 }
 
 void PieceBakery::forget() {

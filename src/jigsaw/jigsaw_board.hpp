@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/assets.hpp"
 #include "engine/bitmap_fx.hpp"
@@ -56,6 +57,9 @@ public:
     explicit PieceBakery(AssetLibrary& assets) : m_assets(assets) {}
     ~PieceBakery();
     void request(const std::string& picture, double density);
+    // Lets go of the bakes of every other picture, so memory holds the boards
+    // a screen leads to. One still baking is let go by a later call.
+    void keep_only(const std::vector<std::string>& pictures);
     // Waits for a requested bake; bakes now when none was requested.
     BakedPieces get(const std::string& picture, double density);
     void forget();

@@ -182,7 +182,12 @@ void JigsawMode::setup_more_page() {
 
 void JigsawMode::request_boards(int first, int last) {
     double density = m_game.pixel_ratio();
-    for (int n = first; n <= last; ++n) m_bakery.request(picture_of(n), density);
+    std::vector<std::string> wanted;
+    for (int n = first; n <= last; ++n) {
+        m_bakery.request(picture_of(n), density);
+        wanted.push_back(picture_of(n));
+    }
+    m_bakery.keep_only(wanted);
 }
 
 // ---- board construction ----
@@ -301,7 +306,8 @@ void JigsawMode::setup_jigsaw(int n) {
             if (Piece* piece = handle.get(); piece && piece->held) track_piece(n, *piece);
     });
     build_board(n, board_x, board_y);
-    request_boards(after(n), after(n));  // where next leads
+    // Where next leads; the board built holds its own pieces.
+    request_boards(after(n), after(n));
     m_game.arm_way_out(numbered("btn_kembalipuzzle1_", n), Input::click, "back_to_page",
                [this, n] { back_to_page(n); });
     if (auto* play = m_game.placed(numbered("btn_play_", n))) stage.pop_in(play, 0.7, 3);

@@ -1002,6 +1002,7 @@ void user_files_in_the_cache_folder() {
         Checks check;
         Game game(cached_in(own, true));
         game.to_title();
+        game.app().draw();  // the workers start on the first frame shown
         game.app().assets().wait_until_art_pruned();
         check(game.app().assets().rasters_written_to_disk() > 100, "the art is kept in the game's own folder");
         return 0;
@@ -1067,6 +1068,7 @@ void a_cache_folder_not_the_games_own() {
             Checks check;
             Game game(cached_in(own, true));
             game.to_title();
+            game.app().draw();  // the workers start on the first frame shown
             game.app().assets().wait_until_art_pruned();
             check(game.screen() == "awal", "the title is reached");
             check(game.app().assets().rasters_written_to_disk() == 0, "nothing is written");
@@ -1204,7 +1206,8 @@ void leftovers_of_cut_short_cache_writes() {
                        });
     ::close(writing);
     EXPECT_EQ(ran.code, 0) << ran.err;
-    EXPECT_TRUE(fs::is_regular_file(cache / "renderer-verdict.txt"));
+    // Without a GPU device the driver is not asked, so there is no verdict to keep.
+    EXPECT_EQ(fs::is_regular_file(cache / "renderer-verdict.txt"), has_gpu_device());
     std::vector<std::string> strays = strays_in(cache);
     std::vector<std::string> expected;
     for (const std::string& name : others)

@@ -376,17 +376,25 @@ def star(cx, cy, r):
     return path("M" + " L".join(pts) + " Z", SUN[0], stroke=SUN[1], sw=4)
 
 
+# A page tile's card, in stage units: three tiles and their gaps fit between the
+# page arrows, and two rows between the home control and the beach, even at the
+# top of the pop-in's swing (1.24 times this).
+CARD = 130
+
+
 def thumbnail(index, done):
     d, b = PICTURES[index]()
     defs = d.replace('id="s"', f'id="s{index}"')
     b = b.replace("url(#s)", f"url(#s{index})")
-    body = rect(-72, -68, 144, 144, INK, rx=20, stroke=None, extra=' opacity=".25"')
-    body += rect(-72, -72, 144, 144, MINT if done else WHITE, rx=20, stroke=None)
-    body += f'<g transform="translate(-60 -60) scale(0.4)">\n{b}</g>\n'
-    body += rect(-60, -60, 120, 120, "none", rx=8, stroke=MINT if done else WHITE, sw=8)
+    half, inset = CARD / 2, CARD / 2 - 11
+    body = rect(-half, -half + 4, CARD, CARD, INK, rx=19, stroke=None, extra=' opacity=".25"')
+    body += rect(-half, -half, CARD, CARD, MINT if done else WHITE, rx=19, stroke=None)
+    body += f'<g transform="translate({-inset:g} {-inset:g}) scale({2 * inset / 300:.4f})">\n{b}</g>\n'
+    body += rect(-inset, -inset, 2 * inset, 2 * inset, "none", rx=8, stroke=MINT if done else WHITE, sw=8)
     if done:
-        body += circle(52, -52, 26, WHITE, stroke=None) + star(52, -52, 22)
-    return svg((-80, -80, 160, 160), body, defs)
+        body += circle(half - 18, -half + 18, 24, WHITE, stroke=None) + star(half - 18, -half + 18, 20)
+    edge = half + 8  # the star reaches 6 past the card's corner
+    return svg((-edge, -edge, 2 * edge, 2 * edge), body, defs)
 
 
 def main():

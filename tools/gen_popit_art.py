@@ -10,6 +10,7 @@ import math
 import pathlib
 
 import popit_boards as pb
+import scene_popit
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ART = ROOT / "assets" / "art"
@@ -202,10 +203,10 @@ def bubble_at(g, x, y, r, colour):
             f'opacity=".7"/>\n')
 
 
-def framed(b):
-    """The board's box once fitted: its size on the stage and the transform of its own units."""
+def framed(b, k=None):
+    """The board's box drawn at scale k (its fit by default): its size on the stage and the transform of its own units."""
     x0, y0, x1, y1 = b["box"]
-    k = b["fit"]
+    k = b["fit"] if k is None else k
     w, h = math.ceil((x1 - x0) * k), math.ceil((y1 - y0) * k)
     cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
     return (-w / 2, -h / 2, w, h), f'<g transform="scale({k:.4f}) translate({f(-cx)} {f(-cy)})">\n'
@@ -219,7 +220,7 @@ def board_svg(n, b):
 
 def button_svg(n, b):
     g = Gradients()
-    view, group = framed(b)
+    view, group = framed(b, scene_popit.button_fit(n))
     body = board_body(n, g, b)
     for row, colours in zip(b["rows"], b["colours"]):
         for (x, y), c in zip(row, colours):

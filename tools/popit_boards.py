@@ -9,6 +9,7 @@ so where they overlap no seam shows. Every bubble stands wholly on one part of
 the body, on a single colour, clear of the face and of any decoration drawn
 over the body (check() holds every board to that).
 """
+import functools
 import math
 
 BOARD_X, BOARD_Y = 412, 272
@@ -629,6 +630,7 @@ def bounds(part, rim=10):
 ROOM_W, ROOM_H = 600, 380
 
 
+@functools.lru_cache(maxsize=None)  # placing bubbles is slow; callers read a board, never change it
 def board(n):
     """{"parts", "rows" (bubble centres by row), "colours" (by row), "radius" (bubble radius),
     "face" (features drawn on the body), "fit" (the scale its own units are drawn at),
@@ -643,6 +645,14 @@ def board(n):
     fit = min(1.0, ROOM_W / (box[2] - box[0]), ROOM_H / (box[3] - box[1]))
     return {"parts": parts, "rows": rows, "colours": colours, "radius": min(34, pitch * 0.45), "fit": fit,
             "box": box, "face": face}
+
+
+def button_fit(n, most_w, most_h):
+    """The scale board n's page button draws its own units at: the board's own fit,
+    or less where that would draw it wider than most_w or taller than most_h."""
+    b = board(n)
+    (x0, y0, x1, y1), k = b["box"], b["fit"]
+    return k * min(1.0, most_w / ((x1 - x0) * k), most_h / ((y1 - y0) * k))
 
 
 # The smallest bubble a small finger finds at once, in stage units from centre to edge.

@@ -5,8 +5,12 @@ interstitial slot the screen owns is appended there.
 """
 from scene_common import inst
 
-# Six puzzle buttons a page, three by two.
-GRID = [(200, 165), (400, 165), (600, 165), (200, 340), (400, 340), (600, 340)]
+# Six puzzle buttons a page, three by two, and the page arrows level with the
+# space between the rows: at the top of their pop-ins' swing the tiles (and a
+# finished tile's star) keep clear of each other, the arrows and home.
+GRID = [(200, 150), (400, 150), (600, 150), (200, 335), (400, 335), (600, 335)]
+ARROW_Y = 242
+NEXT_X, BACK_X = 748, 52
 
 
 def page(number):
@@ -15,9 +19,9 @@ def page(number):
     for i, (x, y) in enumerate(GRID):
         n = first + i
         out.append(inst(f"js_btnjigsaw_{n}", x, y, name=f"btnjigsaw{n}"))
-    out.append(inst("js_btn_page_next", 740, 255, name=f"btn_nextjigsaw{number}"))
+    out.append(inst("js_btn_page_next", NEXT_X, ARROW_Y, name=f"btn_nextjigsaw{number}"))
     if number == 2:
-        out.append(inst("js_btn_page_back", 60, 255, name="btn_backjigsaw2"))
+        out.append(inst("js_btn_page_back", BACK_X, ARROW_Y, name="btn_backjigsaw2"))
     out.append(inst("btn_home", 60, 60, name=f"btn_kembalimenujigsaw{number}"))
     return out
 
@@ -27,10 +31,10 @@ def more():
     out = [inst("bg_jigsaw"), inst("soon_sign", 400, 150, name="soon_sign", scale=0.8)]
     for i in range(12):
         n = i + 1
-        x = 165 + (i % 6) * 94
-        y = 320 if i < 6 else 410
-        out.append(inst(f"js_btnjigsaw_{n}", x, y, name=f"jigsaw_selesai_{n}", scale=0.55))
-    out.append(inst("js_btn_page_back", 60, 255, name="btn_backjigsaw3"))
+        x = 170 + (i % 6) * 92
+        y = 318 if i < 6 else 408
+        out.append(inst(f"js_btnjigsaw_{n}", x, y, name=f"jigsaw_selesai_{n}", scale=0.48))
+    out.append(inst("js_btn_page_back", BACK_X, ARROW_Y, name="btn_backjigsaw3"))
     return out
 
 

@@ -11,26 +11,80 @@ from scene_common import inst
 ENTRY = 12
 SPREAD = 5  # positions between the first bubble's spring and the last's
 
-# The pages: their boards, the scale a board button's pop-in ends at, and where each stands.
+# The pages: their boards, the scale a board button's pop-in ends at, and the
+# heights of its two rows (the first row holds the greater half of the boards).
 PAGES = {
-    "menupop": (range(1, 7), 0.3, [(205, 170), (410, 170), (615, 170), (205, 355), (410, 355), (615, 355)]),
-    "menupop2": (range(7, 11), 0.4, [(270, 168), (550, 168), (270, 362), (550, 362)]),
-    "menupop3": (range(11, 16), 0.3, [(205, 170), (410, 170), (615, 170), (305, 355), (515, 355)]),
-    "menupop4": (range(16, 21), 0.3, [(205, 170), (410, 170), (615, 170), (305, 355), (515, 355)]),
+    "menupop": (range(1, 7), 0.3, (170, 355)),
+    "menupop2": (range(7, 11), 0.4, (166, 350)),
+    "menupop3": (range(11, 16), 0.3, (170, 355)),
+    "menupop4": (range(16, 21), 0.3, (170, 355)),
 }
 PAGE_ORDER = ["menupop", "menupop2", "menupop3", "menupop4"]
 
+# A board button is drawn no bigger than this on the stage once its pop-in has
+# ended, so that three fit in a row between the arrows.
+BUTTON_MOST = {0.3: (150, 114), 0.4: (200, 136)}
+# The elastic pop-in swings up to this much past its end scale, and a finger
+# may land on a button while it is that big.
+OVERSHOOT = 1.24
+# The row's room between the page arrows (their art ends at x = 89 and 711),
+# and the least space between two buttons at the top of the swing.
+ROW_LEFT, ROW_RIGHT = 100, 700
+MIN_GAP = 12
+ARROW_Y = 262
+DOTS_Y = 458
+
+
+def page_of(n):
+    for label, (boards, scale, _) in PAGES.items():
+        if n in boards:
+            return label, scale
+    raise ValueError(n)
+
+
+def button_fit(n):
+    """The scale board n's button art draws the board's own units at."""
+    _, scale = page_of(n)
+    most_w, most_h = BUTTON_MOST[scale]
+    return pb.button_fit(n, most_w / scale, most_h / scale)
+
+
+def button_width(n):
+    """Board n's button as its page shows it at rest, in stage units."""
+    x0, _, x1, _ = pb.board(n)["box"]
+    return (x1 - x0) * button_fit(n) * page_of(n)[1]
+
+
+def spread(boards):
+    """Centres of one row's buttons: the spaces before, between and after them
+    equal at the top of the pop-in's swing."""
+    widths = [button_width(n) * OVERSHOOT for n in boards]
+    gap = (ROW_RIGHT - ROW_LEFT - sum(widths)) / (len(widths) + 1)
+    assert gap >= MIN_GAP, (list(boards), gap)
+    out, x = [], ROW_LEFT + gap
+    for w in widths:
+        out.append(round(x + w / 2))
+        x += w + gap
+    return out
+
+
+def places(label):
+    boards, _, (top, bottom) = PAGES[label]
+    boards = list(boards)
+    first = (len(boards) + 1) // 2
+    return ([(x, top) for x in spread(boards[:first])] + [(x, bottom) for x in spread(boards[first:])])
+
 
 def page(label):
-    boards, scale, places = PAGES[label]
+    boards, scale, _ = PAGES[label]
     k = PAGE_ORDER.index(label) + 1
     out = [inst("bg_pop")]
-    for n, (x, y) in zip(boards, places):
+    for n, (x, y) in zip(boards, places(label)):
         out.append(inst(f"menupop_btn_{n}", x, y, name=f"btn_kepop{n}", scale=scale))
-    out.append(inst(f"menupop_dots_{k}", 410, 455))
+    out.append(inst(f"menupop_dots_{k}", (ROW_LEFT + ROW_RIGHT) / 2, DOTS_Y))
     if k > 1:
-        out.append(inst("menupop_prev", 52, 262, name=f"btn_backpopit{k}"))
-    out.append(inst("menupop_next", 752, 262, name=f"btn_nextpopit{k}"))
+        out.append(inst("menupop_prev", 52, ARROW_Y, name=f"btn_backpopit{k}"))
+    out.append(inst("menupop_next", 752, ARROW_Y, name=f"btn_nextpopit{k}"))
     out.append(inst("btn_home", 55, 55, name=f"btn_kembalimenupop{k}"))
     return out
 

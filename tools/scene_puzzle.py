@@ -14,6 +14,9 @@ QUARTERS_AT = (100, 115)
 HALF_STARTS = [(150, 205), (650, 205)]
 # Levels 3 to 18: every piece pops in on the tray, one after another.
 TRAY = (655, 265)
+# The win's rising balloons: they start just below the stage's bottom edge and
+# spread over its width (the effect spawns them at 100 .. 920 of its own x).
+BALLOONS_AT = (-60, -80)
 
 
 def screen(label):
@@ -37,6 +40,7 @@ def screen(label):
         out.append(inst(f"cp_{n}_pc{k}", x, y, name=f"pc{k}", visible=False))
     out += [
         inst("cp_efek_menang", 400, 240, name="efek_menang", visible=False),
+        inst("efekmenang2", *BALLOONS_AT, name="efek_menangcp", visible=False),
         inst("btn_home", 55, 55, name=f"btn_menucp_{n}"),
         inst("cp_btn_next", *((400, 205) if halves else TRAY), name=f"btnnextcp_{n}", visible=False),
     ]

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "game.hpp"
+#include "effects/win_effects.hpp"
 #include "puzzle/puzzle_mode.hpp"
 #include "test_util.hpp"
 
@@ -502,4 +503,59 @@ TEST(SlotPuzzle, a_carried_piece_is_drawn_above_every_other_piece) {
         return;
     }
     FAIL() << "no seed drew piece 2 first";
+}
+
+// The win sends balloons up over the whole level; a child's tap on one bursts
+// it with its own pop and a splash, and the next button, above them, still leads on.
+TEST(SlotPuzzle, a_win_sends_up_balloons_that_a_tap_bursts_with_their_cue_and_splash) {
+    for (int n : {1, 3}) {
+        SCOPED_TRACE(n);
+        Game game;
+        enter(game, n);
+        auto* balloons = dynamic_cast<WinEffect*>(game.object("efek_menangcp"));
+        ASSERT_TRUE(balloons);
+        EXPECT_FALSE(balloons->visible) << "hidden while the level is played";
+        win(game, n);
+        EXPECT_TRUE(balloons->visible);
+        EXPECT_TRUE(balloons->state()["running"]);
+        Container& root = game.app().stage().root();
+        EXPECT_GT(root.index_of(&object(game, "btnnextcp_" + str(n))), root.index_of(balloons))
+            << "the way on stands above the balloons";
+        EXPECT_GT(root.index_of(balloons), root.index_of(&object(game, "pc1"))) << "the balloons rise over the pieces";
+
+        // A balloon well in view and clear of the next button, wherever the draw sent it.
+        DisplayObject* target = nullptr;
+        for (int tick = 0; tick < 600 && !target; ++tick) {
+            game.wait(1);
+            for (int kind = 0; kind < 2 && !target; ++kind)
+                for (DisplayObject* b : balloons->sprites(kind)) {
+                    Transform w = b->world();
+                    if (w.tx > 60 && w.tx < 520 && w.ty > 120 && w.ty < 400) target = b;
+                }
+        }
+        ASSERT_TRUE(target) << "no balloon rose into view";
+        Handle<> held = game.app().stage().handle(target);
+        Transform w = target->world();
+        game.clear_log();
+        game.run("press " + std::to_string(w.tx) + " " + std::to_string(w.ty));
+        // A small child's tap lasts a tenth of a second: the burst comes within it.
+        std::vector<nlohmann::json> cues;
+        for (int tick = 0; tick < 6 && cues.empty(); ++tick) {
+            game.wait(1);
+            cues = game.events("sound");
+        }
+        game.run("release");
+        ASSERT_FALSE(cues.empty()) << "no burst";
+        for (const auto& cue : cues) {  // a neighbour under the same finger bursts with it
+            EXPECT_EQ(cue["asset"], "s_balonletus");
+            EXPECT_EQ(cue["volume"], 1.0);
+        }
+        EXPECT_FALSE(held.get()) << "the balloon is gone";
+        auto* splash = dynamic_cast<Clip*>(balloons->child("percikan"));
+        ASSERT_TRUE(splash);
+        EXPECT_GT(splash->current_frame(), 1) << "the splash plays where it burst";
+
+        game.run("tap btnnextcp_" + str(n));
+        EXPECT_EQ(game.screen(), "cp" + str(n + 1));
+    }
 }

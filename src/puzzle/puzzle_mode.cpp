@@ -21,6 +21,7 @@ std::string next_button(int n) { return suffixed("btnnextcp", n); }
 constexpr const char* lift_key = "lift";
 constexpr const char* drop_key = "drop";
 constexpr const char* celebration_name = "efek_menang";
+constexpr const char* balloons_name = "efek_menangcp";  // the win's rising balloons, to burst
 
 // Whether the piece's drawn shape lies on the point or within `snap_reach` of it.
 bool covers(Stage& stage, DisplayObject* piece, double x, double y) {
@@ -57,7 +58,7 @@ void PuzzleMode::check_assets() const {
         const SlotLevel& row = slot_level(n);
         std::string label = screens::slot_level(n);
         m_game.assets().require_label_at(label, row.position);
-        std::vector<std::string> names = {celebration_name, menu_button(n), next_button(n)};
+        std::vector<std::string> names = {celebration_name, balloons_name, menu_button(n), next_button(n)};
         for (int k = 1; k <= row.pieces; ++k) {
             names.push_back(piece_name(k));
             names.push_back(place_name(k));
@@ -176,8 +177,16 @@ void PuzzleMode::check_win(int n) {
     celebration->visible = true;
     // The celebration rests on an empty first frame until the level starts it.
     if (auto* clip = dynamic_cast<Clip*>(celebration); clip && clip->total_frames() > 1) clip->goto_and_play(2);
+    // The balloons run from their second frame, above the pieces a finger carried to the top.
+    if (auto* balloons = m_game.placed<Clip>(balloons_name)) {
+        balloons->goto_and_stop(2);
+        balloons->visible = true;
+        if (Container* parent = balloons->parent()) parent->bring_to_top(balloons);
+    }
     DisplayObject* next = m_game.placed(next_button(n));
     next->visible = true;
+    // Above the balloons: the way on takes its taps, everywhere else a finger bursts them.
+    if (Container* parent = next->parent()) parent->bring_to_top(next);
     m_game.stage().pop_in(next, 1, 3);
 }
 

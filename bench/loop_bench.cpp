@@ -45,6 +45,7 @@ std::unique_ptr<Platform> make_platform(bool window, int width, int height) {
     s.storage_dir = scratch().string();
     s.window_width = width;
     s.window_height = height;
+    s.window_size_chosen = true;
     return std::make_unique<SdlPlatform>(s);
 }
 

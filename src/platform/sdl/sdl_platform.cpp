@@ -22,6 +22,14 @@ namespace popjoy {
 
 namespace {
 constexpr int device_buffer_frames = 512;  // about 10 ms at 48 kHz: a pop is heard in the frame of the touch
+
+// The window on the first display, where SDL would centre it, its frame kept in
+// the usable area; none where the display tells nothing of itself.
+std::optional<ScreenRect> opening_window(const WindowFrame& frame) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 && SDL_GetDisplayBounds(0, &area) != 0) area = {};
+    return fit_window({area.x, area.y, area.w, area.h}, frame);
+}
 }  // namespace
 
 bool SdlPlatform::open_audio() {
@@ -60,8 +68,12 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
     fill_sdl_caches();
-    m_window = SDL_CreateWindow("popjoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.window_width,
-                                m_options.window_height,
+    // As large as the display allows and wholly on it, however it is turned: the ways out stay in reach.
+    std::optional<ScreenRect> fitted = m_options.window_size_chosen ? std::nullopt : opening_window({});
+    ScreenRect opening = fitted.value_or(ScreenRect{static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                                                    static_cast<int>(SDL_WINDOWPOS_CENTERED), m_options.window_width,
+                                                    m_options.window_height});
+    m_window = SDL_CreateWindow("popjoy", opening.x, opening.y, opening.width, opening.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     if (m_options.display_lost_code) end_when_the_display_is_lost(m_window, m_options.display_lost_code);
@@ -160,6 +172,24 @@ void SdlPlatform::create_renderer() {
 std::string SdlPlatform::renderer_name() const {
     SDL_RendererInfo info{};
     return SDL_GetRendererInfo(m_renderer, &info) == 0 && info.name ? info.name : "";
+}
+
+ScreenRect SdlPlatform::window_rect() const {
+    ScreenRect r;
+    SDL_GetWindowPosition(m_window, &r.x, &r.y);
+    SDL_GetWindowSize(m_window, &r.width, &r.height);
+    return r;
+}
+
+void SdlPlatform::fit_to_frame() {
+    if (m_options.window_size_chosen) return;  // the size asked for
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return;
+    if (frame.top + frame.left + frame.bottom + frame.right == 0) return;
+    std::optional<ScreenRect> want = opening_window(frame);
+    if (!want || *want == window_rect()) return;
+    SDL_SetWindowSize(m_window, want->width, want->height);
+    SDL_SetWindowPosition(m_window, want->x, want->y);
 }
 
 Letterbox SdlPlatform::letterbox() const {
@@ -287,6 +317,9 @@ void SdlPlatform::draw(const DrawList& stage) {
     if (!m_shown) {
         SDL_ShowWindow(m_window);
         m_shown = true;
+        // A window manager tells the frame it draws only once the window is shown:
+        // the title bar must not push the window past the usable area.
+        fit_to_frame();
     }
     SDL_RenderPresent(m_renderer);
 }

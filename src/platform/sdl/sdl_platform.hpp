@@ -36,6 +36,9 @@ struct SdlOptions {
     // Where the display is lost, the process ends with this code and one line (0: as Xlib ends it).
     int display_lost_code = 0;
     bool trace_to_stderr = false;  // trace lines go to the event log; a terminal gets them only when asked
+    // The window: by default the largest of the stage's shape that the display's
+    // usable area holds, centred there, and this size only where the display tells
+    // nothing of itself; asked for, this size, centred, whatever the display.
     int window_width = 1280, window_height = 768;
     bool window_size_chosen = false;  // the size above is asked for (--window-size): no other choice overrides it
     std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown
@@ -54,6 +57,10 @@ public:
     bool audio_open() const { return m_device != 0; }
     // "opengl", "software", ...: the SDL renderer drawing the window.
     std::string renderer_name() const;
+    // Where the window lies on the desktop (its drawn area, the frame aside).
+    ScreenRect window_rect() const;
+    // How the stage lies in the window's pixels.
+    Letterbox letterbox() const;
     void draw(const DrawList& stage) override;
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override;
@@ -74,8 +81,8 @@ public:
     EventLog& log() override { return m_log; }
 
 private:
-    Letterbox letterbox() const;
     void create_renderer();
+    void fit_to_frame();
     void pointer(std::vector<PlatformEvent>& out, PointerKind kind, int finger, double px, double py);
     int finger_index(long long sdl_finger, bool down);
 

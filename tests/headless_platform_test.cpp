@@ -37,8 +37,12 @@ TEST(HeadlessAudio, cues_are_mixed_at_their_tick_and_cut_by_stop_sounds) {
         for (std::size_t i = from; i < to; ++i) p = std::max(p, std::abs(static_cast<int>((*mixed)[i])));
         return p;
     };
+    auto mastered = load_wav_mono48k(pop, nullptr);
+    ASSERT_TRUE(mastered);
+    int mastered_peak = 0;
+    for (auto s : *mastered) mastered_peak = std::max(mastered_peak, std::abs(static_cast<int>(s)));
     EXPECT_EQ(peak(0, 10 * per_tick), 0) << "silence before the first cue";
-    EXPECT_GT(peak(10 * per_tick, 11 * per_tick), 20000) << "a cue starts on its tick, loud";
+    EXPECT_GT(peak(10 * per_tick, 11 * per_tick), mastered_peak * 9 / 10) << "a cue starts on its tick, as loud as mastered";
     EXPECT_LT(peak(20 * per_tick, 21 * per_tick), peak(10 * per_tick, 11 * per_tick) / 3) << "0.2 is soft";
 }
 

@@ -6,8 +6,14 @@ for the children's voices of the cheer. Every other cue is built from simple
 oscillators, filtered noise and envelopes; the random generators are seeded,
 so running the program again writes byte-identical files.
 
-Output format: 48000 Hz, 16-bit, mono PCM WAV, peak normalised to -1 dBFS,
-5 ms fade in and out, sound from the very first sample.
+Output format: 48000 Hz, 16-bit, mono PCM WAV, 5 ms fade in and out, sound
+from the very first sample.
+
+Mastered by loudness, not by peak: every cue is scaled so that, at the volume
+the game plays it, the RMS over its body (the 10 ms frames within 20 dB of its
+loudest) is the level LEVELS gives it, and no sample goes past -1 dBFS. So a
+pop, the snap of a jigsaw piece (played at 0.2) and a balloon sit together, the
+wins stand above them, and the wrong-drop boing stays below the praise.
 
 usage: python3 tools/gen_sounds.py [output_dir [NAME.wav ...]]   (names: only those cues)
 """
@@ -22,9 +28,11 @@ import tempfile
 import wave
 
 SR = 48000
-PEAK_DB = -1.0
+PEAK_DB = -1.0   # no sample of a file, nor of a cue as played, goes past this
 FADE_S = 0.005
 TAU = 2.0 * math.pi
+FRAME = 480      # 10 ms: the frames a cue's body is measured in
+BODY_DB = 20.0   # a frame within this much of the loudest is part of the body
 
 
 # ---------------------------------------------------------------------------
@@ -131,8 +139,28 @@ def bell(freq, seconds, tau, amp=1.0, bright=1.0):
     return tone(seconds, lambda t: freq, lambda t: amp * (min(t / 0.0015, 1.0)) * math.exp(-t / tau), parts)
 
 
+def body_rms(xs):
+    """RMS over the cue's body: its 10 ms frames within 20 dB of the loudest one
+    (the tail of a decay and any silence left out, so a short click and a long
+    fanfare are measured alike)."""
+    frames = [xs[i:i + FRAME] for i in range(0, len(xs), FRAME)]
+    power = [sum(v * v for v in fr) / len(fr) for fr in frames]
+    gate = max(power) * 10.0 ** (-BODY_DB / 10.0)
+    body = [(p, len(fr)) for p, fr in zip(power, frames) if p >= gate]
+    return math.sqrt(sum(p * n for p, n in body) / sum(n for _, n in body))
+
+
+def db(x):
+    return 20.0 * math.log10(max(x, 1e-12))
+
+
+def soft_clip(xs, drive):
+    """tanh saturation, the level kept: a dense body that a short click lacks."""
+    return [math.tanh(drive * v) / math.tanh(drive) for v in xs]
+
+
 def finish(xs, length_s=None):
-    """trim/pad, remove DC, 5 ms fades, normalise to the peak level"""
+    """trim/pad, remove DC, 5 ms fades; the level is master()'s"""
     if length_s is not None:
         n = int(round(length_s * SR))
         xs = (xs + [0.0] * n)[:n]
@@ -144,8 +172,18 @@ def finish(xs, length_s=None):
         xs[i] *= g
         xs[n - 1 - i] *= g
     peak = max(abs(v) for v in xs) or 1.0
-    target = 10.0 ** (PEAK_DB / 20.0)
-    return [v * target / peak for v in xs]
+    return [v / peak for v in xs]
+
+
+def master(name, xs, level_db, volume):
+    """scaled so that, played at `volume`, its body's RMS is level_db"""
+    gain = 10.0 ** (level_db / 20.0) / (body_rms(xs) * volume)
+    out = [v * gain for v in xs]
+    peak = db(max(abs(v) for v in out))
+    if peak > PEAK_DB + 1e-9:
+        sys.exit(f"gen_sounds.py: {name} would peak at {peak:.1f} dBFS in its file to reach {level_db} dB "
+                 f"at volume {volume}: make its body denser")
+    return out
 
 
 def write_wav(path, xs):
@@ -254,23 +292,27 @@ def boing():
 
 
 def snap():
-    """the little snap of a jigsaw piece clicking in (~65 ms)"""
+    """the snap of a jigsaw piece clicking home: a bright click on a short, woody
+    tock whose pitch drops as the piece seats (~75 ms)
+
+    The game plays it at a fifth of full volume; its body is saturated dense so
+    that even so it stands beside a pop."""
     rng = random.Random(404)
-    L = 0.065
-    out = zeros(L)
-
-    def click(gain, t0, fr):
-        burst = filt([v * math.exp(-i / (0.0009 * SR)) for i, v in enumerate(noise(rng, 0.01))], "bp", 3000,
-                     0.8)
-        mix_into(out, burst, t0, gain)
-        mix_into(out, tone(0.04, lambda t: fr, exp_env(0.006, 0.0003)), t0, gain * 0.5)
-        mix_into(out, tone(0.04, lambda t: fr * 0.58, exp_env(0.01, 0.0003)), t0, gain * 0.4)
-
-    # the edge of the piece touching the board, then the snap and its small echo
-    mix_into(out, tone(0.03, lambda t: 700.0, exp_env(0.006)), 0.0, 0.3)
-    click(1.0, 0.005, 1600.0)
-    click(0.4, 0.024, 1900.0)
-    out = filt(out, "lp", 7500)
+    L = 0.075
+    hold, tau = 0.03, 0.012
+    out = []
+    ph = ph2 = 0.0
+    for i in range(int(round(L * SR))):
+        t = i / SR
+        f = 900.0 + 250.0 * math.exp(-t / 0.012)
+        a = min(t / 0.0008, 1.0) * (1.0 if t < hold else math.exp(-(t - hold) / tau))
+        out.append(a * (math.sin(ph) + 0.5 * math.sin(ph2)))  # the wood's two modes
+        ph += TAU * f / SR
+        ph2 += TAU * f * 0.58 / SR
+    out = soft_clip(out, 2.5)
+    click = filt([v * math.exp(-i / (0.0009 * SR)) for i, v in enumerate(noise(rng, 0.01))], "bp", 3000, 0.8)
+    mix_into(out, click, 0.0, 0.5)
+    out = soft_clip(filt(out, "lp", 6500), 2.2)  # the filter's overshoot rounded off too
     return finish(out, L)
 
 
@@ -450,16 +492,20 @@ def sparkle():
     return finish([a * b for a, b in zip(out, tail)], L)
 
 
+# Each cue's level as played (dB, RMS over its body) and the volume the game
+# plays it at (its cue table, src/context/sound_cue.hpp). A pop, a balloon, the
+# scattering pieces and the snap sit together; the wins stand above them; the
+# boing that tells a piece does not fit is the softest voice of all.
 CUES = [
-    ("s_popit.wav", pop),
-    ("s_balon.wav", balloon_squeak),
-    ("pecahan.wav", scatter),
-    ("tidako.wav", boing),
-    ("suara4.wav", snap),
-    ("s_menang.wav", fanfare),
-    ("suaraanak.wav", cheer),
-    ("s_balonletus.wav", balloon_burst),
-    ("sparkle.wav", sparkle),
+    ("s_popit.wav", pop, -17.0, 1.0),
+    ("s_balon.wav", balloon_squeak, -17.0, 1.0),
+    ("pecahan.wav", scatter, -17.0, 1.0),
+    ("tidako.wav", boing, -21.0, 1.0),
+    ("suara4.wav", snap, -18.5, 0.2),
+    ("s_menang.wav", fanfare, -14.5, 1.0),
+    ("suaraanak.wav", cheer, -15.5, 1.0),
+    ("s_balonletus.wav", balloon_burst, -16.0, 1.0),
+    ("sparkle.wav", sparkle, -19.0, 0.7),
 ]
 
 
@@ -468,13 +514,15 @@ def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "sounds")
     os.makedirs(out_dir, exist_ok=True)
     only = set(sys.argv[2:])  # names of the cues to write; all without
-    for name, fn in CUES:
+    for name, fn, level, volume in CUES:
         if only and name not in only:
             continue
-        xs = fn()
+        xs = master(name, fn(), level, volume)
         path = os.path.join(out_dir, name)
         write_wav(path, xs)
-        print("%-18s %6.0f ms" % (name, 1000.0 * len(xs) / SR))
+        played = [v * volume for v in xs]
+        print("%-18s %6.0f ms   as played: peak %6.1f dB, body %6.1f dB RMS"
+              % (name, 1000.0 * len(xs) / SR, db(max(abs(v) for v in played)), db(body_rms(played))))
 
 
 if __name__ == "__main__":

@@ -155,6 +155,24 @@ double grown(Stage& stage) {
     return sum;
 }
 
+// What the stage's hit test tries before the object and could find within its
+// box: the siblings after it and after each of its parents whose drawn box (where
+// all their touch areas lie) meets it. Where none of them is hit, a tap on the
+// object's touch area finds the object.
+std::vector<DisplayObject*> drawn_above(DisplayObject* object, const Rect& box) {
+    std::vector<DisplayObject*> out;
+    for (DisplayObject* o = object; o->parent(); o = o->parent()) {
+        const auto& kids = o->parent()->children();
+        for (std::size_t k = o->parent()->index_of(o) + 1; k < kids.size(); ++k) {
+            auto b = kids[k]->stage_bounds();
+            if (b && b->x <= box.right() + 1 && box.x <= b->right() + 1 && b->y <= box.bottom() + 1 &&
+                box.y <= b->bottom() + 1)
+                out.push_back(kids[k].get());
+        }
+    }
+    return out;
+}
+
 // The two things' drawn pixels and touch areas, each nearer than the clearance, where they are.
 void pair_faults(Stage& stage, DisplayObject* a, DisplayObject* b, const std::string& when,
                  std::vector<std::string>& found) {
@@ -194,10 +212,17 @@ std::vector<std::string> faults_now(Stage& stage, const std::string& label, cons
     for (DisplayObject* a : controls) {
         auto box = a->stage_bounds();
         if (!box) continue;
+        // Only what a tap meets before the control can take it from it.
+        std::vector<DisplayObject*> above = drawn_above(a, *box);
+        bool reachable = true;
+        for (DisplayObject* o = a->parent(); o; o = o->parent()) reachable = reachable && o->touchable;
         // A tap anywhere on the control's touch area reaches it.
         std::string taker = "nothing";
         Grid taken(*box, [&](double x, double y) {
             if (x < 0 || y < 0 || x >= Stage::width || y >= Stage::height || !stage.shape_contains(a, x, y)) return false;
+            if (reachable && std::none_of(above.begin(), above.end(),
+                                          [&](DisplayObject* o) { return stage.shape_contains(o, x, y); }))
+                return false;  // the whole tree's hit test would find the control here
             DisplayObject* hit = stage.hit(x, y);
             if (within(a, hit) || (hit && both_bubbles(a, hit))) return false;
             if (hit) taker = label_of(hit);

@@ -258,11 +258,12 @@ TEST(SdlWindow, on_an_upright_screen_opens_wholly_on_it_and_full_screen_letterbo
     f11.type = SDL_KEYDOWN;
     f11.key.keysym.sym = SDLK_F11;
     SDL_PushEvent(&f11);
-    // The server answers in its own time: read its events until the window has the screen's size.
+    // The server answers in its own time: read its events until the window has
+    // the screen's size. A full minute with no event at all is a safety net only.
     std::vector<PlatformEvent> events;
     platform.poll(events);
     while (platform.window_rect().height != 1280) {
-        SDL_WaitEvent(nullptr);
+        ASSERT_EQ(SDL_WaitEventTimeout(nullptr, 60000), 1) << "full screen never came";
         platform.poll(events);
     }
     app.draw();

@@ -1434,8 +1434,13 @@ void the_display_lost_under_the_game() {
             // A finger on the first bubble (stage 211, 141; the window 1.6 times the stage), then away.
             send_pointer(display, window, EnterNotify, 338, 226);
             send_pointer(display, window, ButtonPress, 338, 226);
-            game.say("wait 3\n");
-            auto pressed = game.state();
+            // The press comes through the X server in its own time: wait until the game has it.
+            std::optional<nlohmann::json> pressed;
+            for (auto deadline = std::chrono::steady_clock::now() + watchdog; std::chrono::steady_clock::now() < deadline;) {
+                game.say("wait 1\n");
+                pressed = game.state();
+                if (!pressed || (*pressed)["state"]["pressed_count"] == 1) break;
+            }
             ASSERT_TRUE(pressed && (*pressed)["state"]["pressed_count"] == 1) << (pressed ? pressed->dump() : "no answer");
             send_pointer(display, window, MotionNotify, 400, 300);
             XDestroyWindow(display, window);

@@ -54,7 +54,7 @@ InterstitialSlot* slot(Game& game, const std::string& name) {
 
 TEST(Ads, unsupported_device_traces_why_and_the_app_is_whole) {
     Game game;
-    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipop").tap("btn_kembalimenupop1");
+    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaipop").wait(1).tap("btn_kembalimenupop1");
     EXPECT_EQ(game.screen(), "menu");
     game.app().scene().play_screen("pop3");
     game.app().scene().play_screen("pop3");
@@ -188,7 +188,7 @@ TEST_P(Ads_late_banner, follows_the_screen_shown_by_then_at_every_hand_over_dela
         AdId before = game.root().ads().banner();
         for (const std::string& line : c.lines) game.run(line);
         // Handed over, then loaded; and the next round's tap a new one, not a double tap.
-        game.wait(std::max(delay + 22, static_cast<int>(Stage::series_ticks)));
+        game.wait(std::max(delay + 22, static_cast<int>(RootScene::series_gap_ticks)));
         ASSERT_EQ(game.screen(), c.screen);
         ASSERT_NE(game.root().ads().banner(), before) << "handed over";
         ASSERT_EQ(banners_drawn(game), c.banners);

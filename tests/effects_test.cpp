@@ -236,7 +236,8 @@ TEST(WinEffect, a_held_finger_bursts_what_reaches_it_with_splash_and_cue) {
         stand.pointer(PointerKind::down, px, py);
         EXPECT_EQ(stand.part(probe_part)->x, px - 20);
         EXPECT_EQ(stand.part(probe_part)->y, py - 30);
-        EXPECT_FALSE(stand.effect->armed(Input::press, "place_probe")) << "presses wait for a release";
+        EXPECT_TRUE(stand.effect->armed(Input::press, "place_probe"))
+            << "another finger's press is heard: each finger waits only for its own release";
         std::size_t live = stand.live();
         for (int t = 0; t < 10 && stand.cues().empty(); ++t) stand.game.wait(1);
         ASSERT_EQ(stand.cues(), std::vector<std::string>{cue_asset(row)});

@@ -120,11 +120,137 @@ TEST(Input, press_release_click_and_bubbling) {
     stage.pointer(at(PointerKind::up, 300, 100));
     EXPECT_EQ(log.lines.back(), "root:release");
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "button:click"), 0);
-    log.lines.clear();
-    // a second finger only begins a touch
+}
+
+// Every finger is a pointer of its own: a thumb resting anywhere, or in a bar, blocks nothing.
+TEST(Input, each_finger_presses_releases_and_clicks_on_its_own_whichever_went_down_first) {
+    struct Case {
+        const char* resting;
+        double x, y;
+    };
+    for (auto [resting, rx, ry] : {Case{"on the background", 600, 400}, Case{"on the button", 100, 100},
+                                   Case{"in a letterbox bar", -40, 240}}) {
+        SCOPED_TRACE(resting);
+        Stage stage;
+        Log log;
+        auto* button = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(30)));
+        button->x = button->y = 100;
+        for (Input in : {Input::touch_begin, Input::press, Input::release, Input::click})
+            button->arm(in, "b", [&log](const Event& e) {
+                log.lines.push_back(std::string(input_name(e.kind)) + ":" + std::to_string(e.finger));
+            });
+        stage.pointer(at(PointerKind::down, rx, ry, 0));
+        log.lines.clear();
+        stage.pointer(at(PointerKind::down, 100, 100, 1));
+        stage.pointer(at(PointerKind::up, 100, 100, 1));
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"touch_begin:1", "press:1", "release:1", "click:1"}));
+        // The resting finger's own lift still makes its own click, or none.
+        log.lines.clear();
+        stage.pointer(at(PointerKind::up, rx, ry, 0));
+        std::vector<std::string> own = rx == 100 ? std::vector<std::string>{"release:0", "click:0"} : std::vector<std::string>{};
+        EXPECT_EQ(log.lines, own);
+    }
+    // Two fingers cross: each click needs its own press and release on one target.
+    Stage stage;
+    Log log;
+    auto* a = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(30)));
+    auto* b = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(30)));
+    a->x = a->y = b->y = 100;
+    b->x = 300;
+    a->arm(Input::click, "a", log.note("A"));
+    b->arm(Input::click, "b", log.note("B"));
+    stage.pointer(at(PointerKind::down, 100, 100, 0));
+    stage.pointer(at(PointerKind::down, 300, 100, 1));
+    stage.pointer(at(PointerKind::up, 300, 100, 0));  // finger 0 lifts over B: it pressed A
+    stage.pointer(at(PointerKind::up, 300, 100, 1));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"B:click"});
+}
+
+// A held finger that slides hears every object it crosses, in order, also between
+// two moves far apart; a finger that is not down, or whose contact ended, slides onto nothing.
+TEST(Input, a_held_finger_slides_onto_each_object_it_crosses) {
+    Stage stage;
+    std::vector<std::string> heard;
+    std::vector<DisplayObject*> dots;
+    for (int i = 0; i < 3; ++i) {
+        auto* dot = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(20)));
+        dot->x = 100 + i * 100;
+        dot->y = 100;
+        std::string name = std::string(1, static_cast<char>('A' + i));
+        dot->arm(Input::slide_onto, "s", [&heard, name](const Event& e) {
+            heard.push_back(name + ":" + std::to_string(e.finger) + (e.contact ? "" : " no contact"));
+        });
+        dots.push_back(dot);
+    }
     stage.pointer(at(PointerKind::down, 100, 100, 1));
-    stage.pointer(at(PointerKind::up, 100, 100, 1));
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"button:touch_begin", "root:touch_begin"}));
+    stage.pointer(at(PointerKind::move, 110, 100, 1));  // still on A
+    stage.pointer(at(PointerKind::move, 350, 100, 1));  // over B and onto C in one move
+    stage.pointer(at(PointerKind::move, 150, 100, 1));  // back over C and B into the gap
+    EXPECT_EQ(heard, (std::vector<std::string>{"B:1", "C:1", "C:1", "B:1"}));
+    heard.clear();
+    stage.pointer(at(PointerKind::up, 150, 100, 1));
+    stage.pointer(at(PointerKind::move, 300, 100, 1));  // lifted: a mouse moving without its button
+    EXPECT_TRUE(heard.empty());
+    // A touch-begin that took its target away ends the contact: it slides onto nothing after.
+    dots[0]->arm(Input::touch_begin, "gone", [&](const Event&) { stage.root().remove_child(dots[0]); });
+    stage.pointer(at(PointerKind::down, 100, 100, 2));
+    stage.pointer(at(PointerKind::move, 300, 100, 2));
+    EXPECT_TRUE(heard.empty());
+    // Far off and not a number: no endless walk, no crash.
+    stage.pointer(at(PointerKind::down, 200, 100, 3));
+    stage.pointer(at(PointerKind::move, 1e300, 100, 3));
+    stage.pointer(at(PointerKind::move, std::numeric_limits<double>::quiet_NaN(), 100, 3));
+}
+
+// A tap series is a place: another finger tapping elsewhere in between neither
+// joins nor ends it, and a slow tap's series is timed from its lift.
+TEST(Input, a_tap_series_is_a_place_timed_from_its_last_touch) {
+    Stage stage;
+    auto tap = [&stage](double x, double y, int finger = 0, int held = 0) {
+        stage.pointer(at(PointerKind::down, x, y, finger));
+        std::uint64_t series = stage.tap_series();
+        for (int t = 0; t < held; ++t) stage.tick();
+        stage.pointer(at(PointerKind::up, x, y, finger));
+        return series;
+    };
+    auto wait = [&stage](int ticks) {
+        for (int t = 0; t < ticks; ++t) stage.tick();
+    };
+    EXPECT_EQ(tap(100, 100), 1u);
+    wait(4);
+    EXPECT_EQ(tap(500, 300, 1), 2u) << "elsewhere: a series of its own";
+    wait(4);
+    EXPECT_EQ(tap(130, 100), 1u) << "the first spot's series goes on";
+    EXPECT_EQ(tap(500, 341, 1), 3u) << "41 units off";
+    wait(29);
+    EXPECT_EQ(tap(130, 100, 0, 15), 1u) << "29 ticks after its last tap";
+    wait(15);
+    EXPECT_EQ(tap(130, 100, 0, 15), 1u) << "held 15 and 15 apart: one slow double tap";
+    wait(30);
+    EXPECT_EQ(tap(130, 100), 4u) << "a pause of half a second";
+    stage.pointer(at(PointerKind::down, -20, 100, 2));  // in a bar: no touch, no series
+    EXPECT_EQ(stage.tap_series(), 4u);
+}
+
+TEST(Input, the_touch_watcher_hears_every_touch_and_release_before_the_targets_do) {
+    Stage stage;
+    std::vector<std::string> order;
+    auto* dot = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(20)));
+    dot->x = dot->y = 100;
+    dot->arm(Input::touch_begin, "d", [&](const Event&) { order.push_back("dot:touch_begin"); });
+    dot->arm(Input::click, "d", [&](const Event&) { order.push_back("dot:click"); });
+    stage.watch_touches([&](const Event& e) {
+        order.push_back(std::string("watch:") + input_name(e.kind) + (stage.touching(e.contact) ? " down" : ""));
+    });
+    stage.pointer(at(PointerKind::down, 400, 400, 1));  // on nothing: heard all the same
+    stage.pointer(at(PointerKind::down, 100, 100, 0));
+    stage.pointer(at(PointerKind::up, 100, 100, 0));
+    stage.pointer(at(PointerKind::down, -20, 100, 2));  // in a bar: no touch begins
+    EXPECT_EQ(order, (std::vector<std::string>{"watch:touch_begin down", "watch:touch_begin down", "dot:touch_begin",
+                                               "watch:release down", "dot:click"}));
+    EXPECT_TRUE(stage.finger_at(1));
+    EXPECT_FALSE(stage.finger_at(0)) << "lifted";
+    EXPECT_FALSE(stage.finger_at(2)) << "never on the stage";
 }
 
 TEST(Input, arming_twice_keeps_one_and_a_handler_may_disarm_itself) {
@@ -247,9 +373,31 @@ TEST(Drag, anchor_follows_the_pointer_in_parent_coordinates) {
     stage.pointer(at(PointerKind::move, 400, 250));
     EXPECT_DOUBLE_EQ(piece->x, 200);
     EXPECT_DOUBLE_EQ(piece->y, 200);
-    stage.stop_drag();
+    stage.stop_drag(piece);
     stage.pointer(at(PointerKind::move, 0, 0));
     EXPECT_DOUBLE_EQ(piece->x, 200);
+}
+
+TEST(Drag, each_finger_drags_its_own_and_an_object_follows_one_finger) {
+    Stage stage;
+    auto* a = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(20)));
+    auto* b = stage.root().add_child(std::make_unique<Picture>(test::disc_bitmap(20)));
+    stage.pointer(at(PointerKind::down, 100, 100, 0));
+    stage.pointer(at(PointerKind::down, 300, 100, 1));
+    stage.start_drag(a, 0);
+    stage.start_drag(b, 1);
+    stage.pointer(at(PointerKind::move, 150, 200, 1));
+    EXPECT_EQ(a->x, 100) << "finger 1's move leaves finger 0's object";
+    EXPECT_EQ(b->x, 150);
+    EXPECT_EQ(b->y, 200);
+    EXPECT_EQ(stage.finger_dragging(b), 1);
+    // Taken by another finger, it follows that one only.
+    stage.start_drag(b, 0);
+    EXPECT_EQ(stage.dragged(1), nullptr);
+    EXPECT_EQ(stage.dragged(0), b);
+    EXPECT_EQ(stage.finger_dragging(a), std::nullopt) << "one object a finger";
+    stage.stop_drag(b);
+    EXPECT_TRUE(stage.at_rest());
 }
 
 TEST(Clip, plays_stops_on_marked_frames_runs_actions_and_rests_on_its_last) {

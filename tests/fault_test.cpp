@@ -223,7 +223,8 @@ Played play_on(const fs::path& storage, const fs::path& parent) {
         Game game(Game::in(storage));
         game.to_title();
         game.root().progress().mark(5);
-        game.tap("btn_playmain").wait(5).touch("btn_kembalimenudepan").wait(5);
+        // Back on the title after the quick tap on play has had its half second.
+        game.tap("btn_playmain").wait(5).touch("btn_kembalimenudepan").wait(int(RootScene::series_gap_ticks));
         auto* field = game.object("txtp_5");
         p.memory_held = game.screen() == "awal" && game.root().progress().value(5) == 1 &&
                         (!field || dynamic_cast<TextField*>(field)->text == "1");

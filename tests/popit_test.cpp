@@ -353,7 +353,7 @@ TEST(Page, controls_lead_where_the_table_says_and_the_last_next_stays_on_its_pag
              {"menupop4", "btn_kepop20", "pop20"},
          }) {
         SCOPED_TRACE(page + " " + control);
-        game.wait(int(Stage::series_ticks));  // a tap of its own, not the last row's second
+        game.wait(int(RootScene::series_gap_ticks));  // a tap of its own, not the last row's second
         game.app().scene().show_screen(page);
         game.wait(10).clear_log();
         game.tap(control);  // during the pop-in

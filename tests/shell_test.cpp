@@ -83,7 +83,7 @@ TEST(Title, every_entry_reloads_slots_restarts_the_pop_in_and_asks_a_banner) {
     EXPECT_EQ(game.object("btn_playmain")->scale_x, 1);
     std::ofstream(dir.path() / "p2.txt", std::ios::trunc) << "1";
     game.clear_log();
-    game.tap("btn_playmain").touch("btn_kembalimenudepan");
+    game.tap("btn_playmain").wait(1).touch("btn_kembalimenudepan");
     EXPECT_EQ(game.screen(), "awal");
     EXPECT_EQ(game.events("screen").back()["via"], "play");
     EXPECT_EQ(game.object("btn_playmain")->scale_x, 0) << "the pop-in starts again from nothing";
@@ -130,7 +130,7 @@ TEST(BackKey, is_swallowed_on_the_intro_and_on_every_screen) {
     press_back("menu");
     game.touch("btn_mulaipop");
     press_back("menupop");
-    game.tap("btn_kembalimenupop1").wait(30).touch("btn_kembalimenudepan").wait(30).tap("btn_keluar1");
+    game.wait(1).tap("btn_kembalimenupop1").wait(30).touch("btn_kembalimenudepan").wait(30).tap("btn_keluar1");
     press_back("iklannya");
     EXPECT_EQ(game.screen(), "iklannya");
 }
@@ -201,7 +201,7 @@ int screen_changes(Game& game) {
 }
 
 void stand_on(Game& game, const std::string& label) {
-    game.wait(int(Stage::series_ticks));  // a new tap starts a new series
+    game.wait(int(RootScene::series_gap_ticks));  // a new tap starts a new series
     if (label.rfind("pop", 0) == 0)
         game.app().scene().play_screen(label);
     else

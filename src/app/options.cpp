@@ -65,9 +65,9 @@ Script commands:
   touch NAME|X Y [FINGER]
                         put finger FINGER (1 by default) down; the pointer of
                         tap, press, move and release is finger 0
-  lift FINGER           lift that finger
+  lift FINGER           lift that finger where it is
   press NAME|X Y        put the pointer down
-  move X Y              move the pointer
+  move X Y [FINGER]     move the pointer, or finger FINGER while it is down
   release [X Y]         lift the pointer, where it is or at X Y
   drag NAME X Y [TICKS]
                         drag a named object to a stage point in TICKS ticks

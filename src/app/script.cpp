@@ -117,9 +117,15 @@ std::optional<Command> parse_command(const std::string& line, int line_number, s
         c.number = *f;
     } else if (verb == "move") {
         c.kind = Command::Kind::move;
-        if (w.size() != 3 || !number(w[1]) || !number(w[2])) return bad(w.size() > 1 ? w[1] : verb, "move X Y");
+        if (w.size() < 3 || w.size() > 4 || !number(w[1]) || !number(w[2]))
+            return bad(w.size() > 1 ? w[1] : verb, "move X Y [FINGER]");
         c.target.x = *number(w[1]);
         c.target.y = *number(w[2]);
+        if (w.size() == 4) {
+            auto f = whole(w[3], 1);
+            if (!f) return bad(w[3], "a finger number from 1");
+            c.number = *f;
+        }
     } else if (verb == "release") {
         c.kind = Command::Kind::release;
         if (w.size() == 3 && number(w[1]) && number(w[2])) {
@@ -233,8 +239,14 @@ bool ScriptRunner::execute(const Command& c, std::ostream& out, std::string* err
         if (c.kind == K::tap) pointer(up, 0, p->first, p->second);
         return true;
     }
-    case K::lift: pointer(up, c.number, m_app.stage().pointer_x(), m_app.stage().pointer_y()); return true;
-    case K::move: pointer(move, 0, c.target.x, c.target.y); return true;
+    case K::lift: {
+        // Lifted where that finger is, not where the first one is.
+        Stage& stage = m_app.stage();
+        Stage::Point at = stage.finger_at(c.number).value_or(stage.last_point(c.number));
+        pointer(up, c.number, at.x, at.y);
+        return true;
+    }
+    case K::move: pointer(move, c.number, c.target.x, c.target.y); return true;
     case K::release:
         pointer(up, 0, c.has_point ? c.target.x : m_app.stage().pointer_x(),
                 c.has_point ? c.target.y : m_app.stage().pointer_y());

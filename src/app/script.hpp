@@ -1,7 +1,9 @@
 #pragma once
 // Drives the game from a script, one command a line (`#` starts a comment):
 //   wait N | tap NAME|X Y | touch NAME|X Y [FINGER] | lift FINGER
-//   press NAME|X Y | move X Y | release [X Y] | drag NAME X Y [TICKS]
+//   press NAME|X Y | move X Y [FINGER] | release [X Y] | drag NAME X Y [TICKS]
+// tap, press, move, release and drag drive finger 0; touch, lift and move FINGER
+// the others, each where it is.
 //   key back | screenshot FILE.png | dump FILE.json|- | expect screen LABEL
 
 #include <functional>
@@ -25,7 +27,7 @@ struct Target {
 struct Command {
     enum class Kind { wait, tap, touch, lift, press, move, release, drag, key_back, screenshot, dump, expect_screen };
     Kind kind;
-    int number = 0;            // wait ticks, finger, drag ticks
+    int number = 0;            // wait ticks, finger (0 unless named), drag ticks
     Target target;
     bool has_point = false;    // release X Y
     std::string text;          // file, label

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,13 +47,18 @@ public:
         return scene().template placed_as<T>(name);
     }
     // Arms a placed control of the screen shown with a handler named by its key.
-    virtual void arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) = 0;
-    // The same for a control that leaves the screen. Controls that lead away stand
-    // on one spot on many screens, so in a quick series of taps there it takes
-    // none once a tap of the series has changed the screen: a double tap never
-    // skips two screens.
-    virtual void arm_way_out(const std::string& control, Input input, const std::string& key,
-                             std::function<void()> action) = 0;
+    virtual void arm(const std::string& control, Input input, const std::string& key, Handler action) = 0;
+    void arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) {
+        arm(control, input, key, [action = std::move(action)](const Event&) { action(); });
+    }
+    // The same for a control that leaves the screen (back, home, next, exit). Controls
+    // that lead away stand on one spot on many screens, so in a quick series of taps
+    // there it takes none once a tap of the series has changed the screen: a double
+    // tap never skips two screens.
+    virtual void arm_way_out(const std::string& control, Input input, const std::string& key, Handler action) = 0;
+    void arm_way_out(const std::string& control, Input input, const std::string& key, std::function<void()> action) {
+        arm_way_out(control, input, key, [action = std::move(action)](const Event&) { action(); });
+    }
 
     virtual void play(SoundCue cue) = 0;
     // The short buzz of a pop, felt where the device can.

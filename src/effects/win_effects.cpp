@@ -10,12 +10,14 @@ constexpr std::string_view probe_key = "place_probe", rearm_key = "rearm_probe",
 
 }  // namespace
 
-// How the probe answers the pointer (primary finger):
-// press on the effect                -> probe at the pointer; presses ignored until a release
-// move, anywhere                     -> probe parked
-// release, anywhere                  -> probe parked; presses heard again
+// How the probes answer the fingers, each finger on its own (one held still
+// bursts as well when another rests or slides elsewhere):
+// press on the effect                -> a probe at that finger; its further presses ignored until its release
+// move of that finger, anywhere      -> its probe parked
+// release of that finger, anywhere   -> its probe parked; its presses heard again
 // press and release within one tick  -> parked before any tick tests it: nothing bursts
-// Sprites burst only in frame ticks, when their box overlaps the probe's.
+// Sprites burst only in frame ticks, when their box overlaps a probe's: the
+// probe's own box, standing at the finger.
 
 WinEffect::WinEffect(ModeContext& game, const WinEffectRow& row) : m_game(game), m_row(row) {
     on_frame(1, [this] { idle(); });
@@ -40,10 +42,11 @@ void WinEffect::run() {
     // The first list runs first in every tick.
     for (int kind = 0; kind < 2; ++kind)
         arm(Input::frame, std::string(step_keys[static_cast<std::size_t>(kind)]),
-            [this, kind](const Event& e) { step_sprites(kind, e); });
+            [this, kind](const Event&) { step_sprites(kind); });
+    m_fingers.clear();
     arm(Input::press, std::string(probe_key), [this](const Event& e) { place_probe(e); });
-    arm(Input::release, std::string(rearm_key), [this](const Event&) { rearm(); });
-    arm(Input::move, std::string(park_key), [this](const Event&) { park(); });
+    arm(Input::release, std::string(rearm_key), [this](const Event& e) { rearm(e); });
+    arm(Input::move, std::string(park_key), [this](const Event& e) { park(e); });
     // The touch area is hit but never drawn: the effect hears a finger anywhere on it
     // without blending a screen-sized layer every frame.
     if (DisplayObject* area = part(touch_area_part)) {
@@ -58,15 +61,15 @@ void WinEffect::run() {
         std::string suffix = "_" + std::to_string(id());
         std::string release = std::string(rearm_key) + suffix;
         std::string move = std::string(park_key) + suffix;
-        top.arm(Input::release, release, [self, &top, release](const Event&) {
+        top.arm(Input::release, release, [self, &top, release](const Event& e) {
             if (WinEffect* effect = self.get())
-                effect->rearm();
+                effect->rearm(e);
             else
                 top.disarm(Input::release, release);
         });
-        top.arm(Input::move, move, [self, &top, move](const Event&) {
+        top.arm(Input::move, move, [self, &top, move](const Event& e) {
             if (WinEffect* effect = self.get())
-                effect->park();
+                effect->park(e);
             else
                 top.disarm(Input::move, move);
         });
@@ -88,7 +91,7 @@ void WinEffect::detached() {
     Clip::detached();
 }
 
-void WinEffect::step_sprites(int kind, const Event& tick) {
+void WinEffect::step_sprites(int kind) {
     auto k = static_cast<std::size_t>(kind);
     std::vector<Handle<>>& list = m_sprites[k];
     if (m_game.random() < spawn_chance) {
@@ -99,7 +102,6 @@ void WinEffect::step_sprites(int kind, const Event& tick) {
         list.push_back(stage()->handle(add_child(std::move(sprite))));
     }
     DisplayObject* boundary = part(m_row.boundary);
-    DisplayObject* probe = part(probe_part);
     // From the last to the first: removing the current sprite leaves those still
     // to be visited where they were.
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
@@ -113,14 +115,14 @@ void WinEffect::step_sprites(int kind, const Event& tick) {
         if (boundary && boxes_overlap(*sprite, *boundary)) {
             remove_child(sprite);
             list.erase(at);
-        } else if (probe && boxes_overlap(*sprite, *probe)) {
+        } else if (auto finger = probe_over(*sprite)) {
             remove_child(sprite);
             list.erase(at);
             if (auto* splash = dynamic_cast<Clip*>(part(splash_part))) {
                 Transform w = world();
                 if (w.invertible()) {
-                    splash->x = (tick.stage_x - w.tx) / w.sx;
-                    splash->y = (tick.stage_y - w.ty) / w.sy;
+                    splash->x = (finger->x - w.tx) / w.sx;
+                    splash->y = (finger->y - w.ty) / w.sy;
                 }
                 splash->goto_and_play(2);
             }
@@ -129,24 +131,57 @@ void WinEffect::step_sprites(int kind, const Event& tick) {
     }
 }
 
-void WinEffect::place_probe(const Event& press) {
-    if (DisplayObject* probe = part(probe_part)) {
-        Transform w = world();
-        if (w.invertible()) {
-            probe->x = (press.stage_x - w.tx) / w.sx;
-            probe->y = (press.stage_y - w.ty) / w.sy;
-        }
+std::optional<Stage::Point> WinEffect::probe_over(const DisplayObject& sprite) const {
+    DisplayObject* probe = part(probe_part);
+    auto sprite_box = sprite.stage_bounds();
+    auto probe_box = probe ? probe->stage_bounds() : std::nullopt;
+    if (!sprite_box || !probe_box) return std::nullopt;
+    // The probe's box, carried from where the probe stands to each finger.
+    Transform w = world();
+    double anchor_x = w.apply_x(probe->x), anchor_y = w.apply_y(probe->y);
+    for (const auto& [finger, at] : m_fingers) {
+        if (!at) continue;
+        Rect box = *probe_box;
+        box.x += at->x - anchor_x;
+        box.y += at->y - anchor_y;
+        if (box.overlaps(*sprite_box)) return at;
     }
-    disarm(Input::press, std::string(probe_key));
+    return std::nullopt;
 }
 
-void WinEffect::park() {
-    if (DisplayObject* probe = part(probe_part)) probe->x = probe->y = parked;
+void WinEffect::show_probe() {
+    DisplayObject* probe = part(probe_part);
+    if (!probe) return;
+    // The layout's probe stands at the latest finger that holds one, for what reads it.
+    const Stage::Point* latest = nullptr;
+    for (const auto& [finger, at] : m_fingers)
+        if (at) latest = &*at;
+    Transform w = world();
+    if (latest && w.invertible()) {
+        probe->x = (latest->x - w.tx) / w.sx;
+        probe->y = (latest->y - w.ty) / w.sy;
+    } else {
+        probe->x = probe->y = parked;
+    }
 }
 
-void WinEffect::rearm() {
-    park();
-    arm(Input::press, std::string(probe_key), [this](const Event& e) { place_probe(e); });
+void WinEffect::place_probe(const Event& press) {
+    // A finger already pressed waits for its release, as the first finger does.
+    if (m_fingers.count(press.finger)) return;
+    m_fingers[press.finger] = Stage::Point{press.stage_x, press.stage_y};
+    show_probe();
+}
+
+void WinEffect::park(const Event& move) {
+    auto it = m_fingers.find(move.finger);
+    if (it == m_fingers.end()) return;
+    it->second.reset();
+    show_probe();
+}
+
+void WinEffect::rearm(const Event& release) {
+    m_fingers.erase(release.finger);
+    show_probe();
 }
 
 std::vector<DisplayObject*> WinEffect::sprites(int kind) const {

@@ -15,6 +15,8 @@
 // (0, 0) and scale 1 lets some of them pass beyond the stage's right edge.
 
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,15 +79,21 @@ private:
     void idle();
     void run();
     void drop_root_listeners();
-    void step_sprites(int kind, const Event& tick);
+    void step_sprites(int kind);
     void place_probe(const Event& press);
-    void park();
-    void rearm();
+    void park(const Event& move);
+    void rearm(const Event& release);
+    void show_probe();
+    // The point of a finger whose probe overlaps the sprite, if one does.
+    std::optional<Stage::Point> probe_over(const DisplayObject& sprite) const;
     DisplayObject* part(std::string_view wanted) const { return child(std::string(wanted)); }
 
     ModeContext& m_game;
     const WinEffectRow& m_row;
     std::array<std::vector<Handle<>>, 2> m_sprites;
+    // Fingers pressed on the effect and not yet lifted: where each one's probe
+    // stands on the stage, none once that finger has moved.
+    std::map<int, std::optional<Stage::Point>> m_fingers;
     bool m_running = false;
 };
 

@@ -16,6 +16,7 @@ const char* input_name(Input input) {
     case Input::release: return "release";
     case Input::click: return "click";
     case Input::move: return "move";
+    case Input::slide_onto: return "slide_onto";
     case Input::frame: return "frame";
     }
     return "?";
@@ -49,7 +50,7 @@ void DisplayObject::arm(Input input, const std::string& key, Handler handler) {
         }
     }
     m_handlers.push_back({input, key, std::make_shared<Handler>(std::move(handler))});
-    if (input == Input::frame && m_stage) m_stage->registered(this);
+    if ((input == Input::frame || input == Input::slide_onto) && m_stage) m_stage->registered(this);
 }
 
 void DisplayObject::disarm(Input input, const std::string& key) {

@@ -17,14 +17,16 @@ namespace popjoy {
 class Container;
 class Stage;
 
-enum class Input { touch_begin, press, release, click, move, frame };
+// slide_onto: a finger held on the glass moves onto the object from elsewhere.
+enum class Input { touch_begin, press, release, click, move, slide_onto, frame };
 const char* input_name(Input input);
 
 struct Event {
     Input kind;
     double stage_x = 0, stage_y = 0;
     int finger = 0;
-    std::uint64_t target = 0;  // the object the event was aimed at
+    std::uint64_t target = 0;   // the object the event was aimed at
+    std::uint64_t contact = 0;  // one finger from its down to its up; 0 when no finger is down
 };
 using Handler = std::function<void(const Event&)>;
 

@@ -7,16 +7,22 @@
 
 namespace popjoy {
 
-// How pointer events turn into inputs (primary pointer = finger 0):
-// down on A                               -> touch_begin(A) press(A)      (other fingers: touch_begin only)
+// How pointer events turn into inputs, for each finger on its own (a finger
+// resting anywhere changes nothing for the others):
+// down on A                               -> touch_begin(A) press(A)
 // up on A after down on A                 -> release(A) click(A)
 // up on B after down on A                 -> release(B)                  no click
-// down in a letterbox bar                 -> nothing at all
+// down on A, slide onto B, then C         -> move(...) slide_onto(B) slide_onto(C): every object
+//                                            crossed on the way, not only where the moves land
+// down in a letterbox bar                 -> nothing: no touch begins; its up is a release(under it), no click
 // up or move with nothing under the point -> the root hears it
+// move of a finger that is not down       -> move(under it) only (a mouse without its button)
 // down whose touch_begin removed A         -> the contact is finished: no press, and
 //                                             its moves and its up reach nothing
-// down under 30 ticks and 40 units from the -> the same tap series (tap_series); a
-//   previous down (any finger)                  screen's controls can tell a double tap
+// a second down of a finger already down  -> a new contact; the first one is forgotten
+// down within 40 units of a series' last  -> the same tap series (tap_series), so a screen's
+//   touch, under 30 ticks after it began or  controls can tell a double tap; a touch elsewhere,
+//   ended                                    any finger, neither joins nor ends it
 // The target is the topmost drawn object under the point (a picture, or a
 // clip's own frame art); each input bubbles from it up to the root.
 
@@ -40,15 +46,20 @@ void Stage::registered(DisplayObject* object) {
     if (object->armed(Input::frame) &&
         std::find(m_tickers.begin(), m_tickers.end(), object->id()) == m_tickers.end())
         m_tickers.push_back(object->id());
+    if (object->armed(Input::slide_onto) &&
+        std::find(m_sliders.begin(), m_sliders.end(), object->id()) == m_sliders.end())
+        m_sliders.push_back(object->id());
 }
 
 void Stage::unregistered(DisplayObject* object) {
     m_registry.erase(object->id());
     // Gone at once, not at the next tick: screens can change many times between ticks.
     if (object->armed(Input::frame)) std::erase(m_tickers, object->id());
+    if (object->armed(Input::slide_onto)) std::erase(m_sliders, object->id());
     m_animator.forget(object->id());
-    if (m_drag == object->id()) m_drag = 0;
-    if (m_press_target == object->id()) m_press_target = 0;
+    std::erase_if(m_drags, [&](const auto& drag) { return drag.second == object->id(); });
+    for (auto& [finger, touch] : m_touches)
+        if (touch.pressed == object->id()) touch.pressed = 0;
 }
 
 DisplayObject* Stage::hit_in(DisplayObject* object, const Transform& parent, double x, double y) {
@@ -98,66 +109,145 @@ void Stage::dispatch(DisplayObject* target, Event event) {
         if (DisplayObject* o = lookup(i < near_depth ? near[i] : far[i - near_depth])) o->fire(event);
 }
 
-void Stage::follow_drag() {
-    DisplayObject* object = lookup(m_drag);
+std::optional<Stage::Point> Stage::finger_at(int finger) const {
+    auto it = m_touches.find(finger);
+    if (it == m_touches.end()) return std::nullopt;
+    return Point{it->second.x, it->second.y};
+}
+
+bool Stage::touching(std::uint64_t contact) const {
+    for (const auto& [finger, touch] : m_touches)
+        if (touch.contact == contact) return true;
+    return false;
+}
+
+Stage::Point Stage::last_point(int finger) const {
+    auto it = m_last_points.find(finger);
+    return it == m_last_points.end() ? Point{} : it->second;
+}
+
+void Stage::follow_drags(int finger) {
+    auto it = m_drags.find(finger);
+    DisplayObject* object = it == m_drags.end() ? nullptr : lookup(it->second);
     if (!object) return;
     Transform t = object->parent() ? object->parent()->world() : Transform{};
     if (!t.invertible()) return;
-    object->x = (m_pointer_x - t.tx) / t.sx;
-    object->y = (m_pointer_y - t.ty) / t.sy;
+    Point p = last_point(finger);
+    object->x = (p.x - t.tx) / t.sx;
+    object->y = (p.y - t.ty) / t.sy;
+}
+
+// Each object the finger's path crosses, in order, hears that the finger slid onto
+// it: a quick swipe reports its moves far apart, and a bubble between two of them
+// was still crossed.
+void Stage::slide(int finger, double from_x, double from_y, double to_x, double to_y) {
+    // Where nothing listens (a slot piece dragged about), a move walks no path.
+    std::erase_if(m_sliders, [this](std::uint64_t id) {
+        DisplayObject* o = lookup(id);
+        return !o || !o->armed(Input::slide_onto);
+    });
+    if (m_sliders.empty()) return;
+    constexpr double step = 4;         // finer than the narrowest thing a finger slides across
+    constexpr int most_samples = 400;  // a jump across the whole stage and its bars
+    double distance = std::hypot(to_x - from_x, to_y - from_y);
+    int samples = std::isfinite(distance)
+                      ? static_cast<int>(std::clamp(std::ceil(distance / step), 1.0, double(most_samples)))
+                      : 1;
+    std::uint64_t under = 0;
+    if (DisplayObject* start = hit(from_x, from_y)) under = start->id();
+    for (int i = 1; i <= samples; ++i) {
+        double f = static_cast<double>(i) / samples;
+        double x = i == samples ? to_x : from_x + (to_x - from_x) * f;
+        double y = i == samples ? to_y : from_y + (to_y - from_y) * f;
+        DisplayObject* target = hit(x, y);
+        std::uint64_t id = target ? target->id() : 0;
+        if (id == under) continue;
+        under = id;
+        auto touch = m_touches.find(finger);
+        if (touch == m_touches.end()) return;  // a handler ended it
+        if (target) dispatch(target, {Input::slide_onto, x, y, finger, 0, touch->second.contact});
+    }
+}
+
+std::uint64_t Stage::join_series(double x, double y) {
+    std::erase_if(m_series_spots, [this](const SeriesSpot& s) { return m_ticks - s.last >= series_ticks; });
+    for (SeriesSpot& s : m_series_spots)
+        if (std::hypot(x - s.x, y - s.y) <= series_reach) {
+            s = {s.id, x, y, m_ticks};
+            return s.id;
+        }
+    m_series_spots.push_back({++m_series, x, y, m_ticks});
+    return m_series;
 }
 
 void Stage::pointer(const PointerEvent& e) {
     bool inside = e.x >= 0 && e.y >= 0 && e.x < width && e.y < height;
-    bool primary = e.finger == 0;
-    if (primary) {
-        m_pointer_x = e.x;
-        m_pointer_y = e.y;
-    }
+    Point before = last_point(e.finger);
+    m_last_points[e.finger] = {e.x, e.y};
     switch (e.kind) {
     case PointerKind::down: {
-        if (primary) m_contact_finished = false;
+        m_touches.erase(e.finger);
         if (!inside) break;
-        bool in_series = m_series != 0 && m_ticks - m_last_down_tick < series_ticks &&
-                         std::hypot(e.x - m_last_down_x, e.y - m_last_down_y) <= series_reach;
-        if (!in_series) ++m_series;
-        m_last_down_tick = m_ticks;
-        m_last_down_x = e.x;
-        m_last_down_y = e.y;
+        Touch& touch = m_touches[e.finger];
+        touch = {++m_contacts, 0, false, join_series(e.x, e.y), e.x, e.y};
+        m_latest_series = touch.series;
+        std::uint64_t contact = touch.contact;
+        Event begin{Input::touch_begin, e.x, e.y, e.finger, 0, contact};
+        if (m_touch_watcher) m_touch_watcher(begin);
         DisplayObject* target = hit(e.x, e.y);
         Handle<> h = handle(target);
-        dispatch(target, {Input::touch_begin, e.x, e.y, e.finger});
-        if (!primary) break;
+        dispatch(target, begin);
+        auto live = m_touches.find(e.finger);
+        if (live == m_touches.end() || live->second.contact != contact) break;
         // A touch-begin that changed the screen took its target away. The rest of
         // that contact belongs to the old screen: a drop on the new one would take
         // a release with no press.
         if (target && !h) {
-            m_press_target = 0;
-            m_contact_finished = true;
+            live->second.finished = true;
             break;
         }
-        dispatch(target, {Input::press, e.x, e.y, 0});
-        m_press_target = target ? target->id() : m_root->id();
+        live->second.pressed = target ? target->id() : m_root->id();
+        dispatch(target, {Input::press, e.x, e.y, e.finger, 0, contact});
         break;
     }
     case PointerKind::up: {
-        if (!primary) break;
-        if (std::exchange(m_contact_finished, false)) break;
-        follow_drag();
+        auto it = m_touches.find(e.finger);
+        Touch touch;  // none: the finger went down in a bar, or never
+        if (it != m_touches.end()) touch = it->second;
+        // A slow tap's series is timed from its lift: a second tap held as long is still one series.
+        for (SeriesSpot& s : m_series_spots)
+            if (s.id == touch.series) s.last = m_ticks;
+        if (touch.finished) {
+            m_touches.erase(it);
+            break;
+        }
+        follow_drags(e.finger);
         DisplayObject* target = hit(e.x, e.y);
         if (!target) target = m_root.get();
-        std::uint64_t pressed = m_press_target;
-        m_press_target = 0;
+        Event release{Input::release, e.x, e.y, e.finger, 0, touch.contact};
+        // The watcher still finds the touch down: what it keeps of it lasts through the click.
+        if (m_touch_watcher) m_touch_watcher(release);
+        if (it != m_touches.end()) m_touches.erase(e.finger);
         Handle<> h = handle(target);
-        dispatch(target, {Input::release, e.x, e.y, 0});
-        if (h && h.id() == pressed) dispatch(h.get(), {Input::click, e.x, e.y, 0});
+        dispatch(target, release);
+        if (h && h.id() == touch.pressed) dispatch(h.get(), {Input::click, e.x, e.y, e.finger, 0, touch.contact});
         break;
     }
-    case PointerKind::move:
-        if (!primary || m_contact_finished) break;
-        follow_drag();
-        dispatch(hit(e.x, e.y), {Input::move, e.x, e.y, 0});
+    case PointerKind::move: {
+        auto it = m_touches.find(e.finger);
+        std::uint64_t contact = 0;
+        if (it != m_touches.end()) {
+            if (it->second.finished) break;
+            it->second.x = e.x;
+            it->second.y = e.y;
+            contact = it->second.contact;
+        }
+        follow_drags(e.finger);
+        Handle<> moved = handle(hit(e.x, e.y));
+        dispatch(moved.get(), {Input::move, e.x, e.y, e.finger, 0, contact});
+        if (contact) slide(e.finger, before.x, before.y, e.x, e.y);
         break;
+    }
     }
     flush();
 }
@@ -183,12 +273,32 @@ KeyDown Stage::key(Key key) {
     return event;
 }
 
-void Stage::start_drag(DisplayObject* object) {
-    m_drag = object ? object->id() : 0;
-    follow_drag();
+void Stage::start_drag(DisplayObject* object, int finger) {
+    if (!object) {
+        m_drags.erase(finger);
+        return;
+    }
+    stop_drag(object);
+    m_drags[finger] = object->id();
+    follow_drags(finger);
 }
 
-void Stage::stop_drag() { m_drag = 0; }
+void Stage::stop_drag(DisplayObject* object) {
+    if (!object) return;
+    std::erase_if(m_drags, [&](const auto& drag) { return drag.second == object->id(); });
+}
+
+DisplayObject* Stage::dragged(int finger) const {
+    auto it = m_drags.find(finger);
+    return it == m_drags.end() ? nullptr : lookup(it->second);
+}
+
+std::optional<int> Stage::finger_dragging(const DisplayObject* object) const {
+    if (!object) return std::nullopt;
+    for (const auto& [finger, id] : m_drags)
+        if (id == object->id()) return finger;
+    return std::nullopt;
+}
 
 void Stage::pop_in(DisplayObject* object, double scale, double seconds) {
     m_animator.start(object, Property::scale_x, 0, scale, seconds, ease::elastic_out);
@@ -215,7 +325,7 @@ void Stage::tick() {
     auto tickers = m_tickers;
     for (std::uint64_t id : tickers) {
         DisplayObject* object = lookup(id);
-        if (object && object->armed(Input::frame)) object->fire({Input::frame, m_pointer_x, m_pointer_y, 0, id});
+        if (object && object->armed(Input::frame)) object->fire({Input::frame, pointer_x(), pointer_y(), 0, id});
     }
     std::erase_if(m_tickers, [this](std::uint64_t id) {
         DisplayObject* o = lookup(id);
@@ -236,7 +346,9 @@ bool any_playing(const DisplayObject& object) {
 }  // namespace
 
 bool Stage::at_rest() const {
-    if (m_animator.size() != 0 || lookup(m_drag)) return false;
+    if (m_animator.size() != 0) return false;
+    for (const auto& [finger, id] : m_drags)
+        if (lookup(id)) return false;
     for (std::uint64_t id : m_tickers)
         if (DisplayObject* o = lookup(id); o && o->armed(Input::frame)) return false;
     return !any_playing(*m_root);

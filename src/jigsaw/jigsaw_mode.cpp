@@ -288,22 +288,24 @@ void JigsawMode::setup_jigsaw(int n) {
     p.columns = 3;
     p.rows = 3;
     p.pieces.clear();
-    p.piece_taken = false;
-    p.pointer_held = false;
+    p.carrier.reset();
+    p.fingers_held.clear();
     p.playing = false;
     p.snapped_count = 0;
     if (auto* effect = m_game.placed(numbered("efek_menangjs", n))) effect->visible = false;
     p.bevel = piece_bevel();
     Container& root = stage.root();
-    root.arm(Input::press, press_key(n), [this, n](const Event&) { at(n).pointer_held = true; });
-    root.arm(Input::release, release_key(n), [this, n](const Event&) {
+    // Each finger holds on its own: a thumb resting on the picture's frame leaves
+    // the other fingers free to take a piece.
+    root.arm(Input::press, press_key(n), [this, n](const Event& press) { at(n).fingers_held.insert(press.finger); });
+    root.arm(Input::release, release_key(n), [this, n](const Event& release) {
         Board& b = at(n);
-        b.pointer_held = false;
-        b.piece_taken = false;
+        b.fingers_held.erase(release.finger);
+        if (b.carrier != release.finger) return;
         // Dropped now, not at the next tick: a press in the same tick would take it along.
         std::vector<Handle<Piece>> pieces = b.pieces;
         for (const Handle<Piece>& handle : pieces)
-            if (Piece* piece = handle.get(); piece && piece->held) track_piece(n, *piece);
+            if (Piece* piece = handle.get(); piece && piece->held) drop(n, *piece, {release.stage_x, release.stage_y});
     });
     build_board(n, board_x, board_y);
     // Where next leads; the board built holds its own pieces.
@@ -364,28 +366,46 @@ void JigsawMode::keep_on_stage(int n, Piece& piece) {
     piece.y += dy / t.sy;
 }
 
-// pointer held, nothing selected, the topmost loose piece under it -> picked up, on top
-// picked-up piece                                                  -> its centre under the pointer
-// pointer released                                                 -> dropped; < 10 from home snaps for good,
-//                                                                     else it stays wholly on the stage
+// Each finger on its own; one piece follows one finger at a time:
+// a finger held, no piece carried, the topmost loose piece under it -> picked up by that finger, on top
+// picked-up piece                                                    -> its centre under its finger
+// its finger released                                                -> dropped there; < 10 from home snaps for
+//                                                                       good, else it stays wholly on the stage
+// other fingers, held or lifted, anywhere                            -> nothing for the carried piece
 void JigsawMode::track_piece(int n, Piece& piece) {
     Board& p = at(n);
     if (!p.playing) return;
     Stage& stage = m_game.stage();
-    double px = stage.pointer_x(), py = stage.pointer_y();
-    if (p.pointer_held && !p.piece_taken && !piece.snapped && topmost_loose_piece_at(n, px, py) == &piece) {
-        p.piece_taken = true;
-        piece.held = true;
-        if (Container* board = p.container.get()) board->bring_to_top(&piece);
-        // The finger wins over a flight still under way.
-        stage.animator().start(&piece, Property::x, piece.x, piece.x, 0, ease::linear);
-        stage.animator().start(&piece, Property::y, piece.y, piece.y, 0, ease::linear);
+    // A finger the stage no longer holds lifted without a release reaching the screen.
+    std::erase_if(p.fingers_held, [&](int finger) { return !stage.finger_at(finger); });
+    if (!p.carrier && !piece.snapped) {
+        for (int finger : p.fingers_held) {
+            Stage::Point spot = *stage.finger_at(finger);
+            if (topmost_loose_piece_at(n, spot.x, spot.y) != &piece) continue;
+            p.carrier = finger;
+            piece.held = true;
+            if (Container* board = p.container.get()) board->bring_to_top(&piece);
+            // The finger wins over a flight still under way.
+            stage.animator().start(&piece, Property::x, piece.x, piece.x, 0, ease::linear);
+            stage.animator().start(&piece, Property::y, piece.y, piece.y, 0, ease::linear);
+            break;
+        }
     }
-    if (!piece.held) return;
-    piece.x = px - p.origin_x;
-    piece.y = py - p.origin_y;
-    if (p.pointer_held) return;
+    if (!piece.held || !p.carrier) return;
+    if (auto spot = stage.finger_at(*p.carrier)) {
+        piece.x = spot->x - p.origin_x;
+        piece.y = spot->y - p.origin_y;
+    } else {
+        drop(n, piece, stage.last_point(*p.carrier));
+    }
+}
+
+void JigsawMode::drop(int n, Piece& piece, Stage::Point point) {
+    Board& p = at(n);
+    p.carrier.reset();
     piece.held = false;
+    piece.x = point.x - p.origin_x;
+    piece.y = point.y - p.origin_y;
     if (std::hypot(piece.x - piece.home_x, piece.y - piece.home_y) >= snap_distance) {
         // Let go in the letterbox's bars, or past the edge: a finger must be able to take it again.
         keep_on_stage(n, piece);
@@ -445,8 +465,8 @@ void JigsawMode::state(const std::string& label, nlohmann::json& out) const {
     if (n > jigsaw_count) return;
     const Board& p = board(n);
     out["puzzle"] = n;
-    out["pointer_held"] = p.pointer_held;
-    out["piece_taken"] = p.piece_taken;
+    out["pointer_held"] = !p.fingers_held.empty();
+    out["piece_taken"] = p.carrier.has_value();
     out["playing"] = p.playing;
     out["snapped_count"] = p.snapped_count;
     out["columns"] = p.columns;

@@ -2,6 +2,8 @@
 // The jigsaw mode: twelve 3x3 boards, their play, and the pages that list them.
 
 #include <array>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,9 @@ public:
         Handle<Container> container;        // the board built on the stage, while it stands
         std::vector<Handle<Piece>> pieces;
         BevelFilter bevel;
-        bool pointer_held = false;  // a press on the screen, not yet released
-        bool piece_taken = false;   // a piece follows the pointer
-        bool playing = false;       // the pieces have been scattered
+        std::set<int> fingers_held;  // pressed on the screen, not yet released
+        std::optional<int> carrier;  // the finger a piece follows; one piece at a time
+        bool playing = false;        // the pieces have been scattered
         int snapped_count = 0;
     };
     const Board& board(int n) const { return m_boards.at(static_cast<std::size_t>(n - 1)); }
@@ -49,6 +51,7 @@ private:
     void track_piece(int n, Piece& piece);
     Piece* topmost_loose_piece_at(int n, double x, double y);
     void keep_on_stage(int n, Piece& piece);
+    void drop(int n, Piece& piece, Stage::Point point);
     void win(int n);
     void remove_board(int n);
     void leave(int n);  // a way out of jigsaw n's screen

@@ -97,15 +97,25 @@ void PuzzleMode::setup(int n) {
         DisplayObject* p = piece(k);
         s.start_x[static_cast<std::size_t>(k - 1)] = p->x;
         s.start_y[static_cast<std::size_t>(k - 1)] = p->y;
-        m_game.arm(piece_name(k), Input::press, lift_key, [this, k] { lift_piece(k); });
-        m_game.arm(piece_name(k), Input::release, drop_key, [this, n, k] { drop_piece(n, k); });
+        // press on a shown piece no finger carries     -> lifted: it follows that finger
+        // press on a piece another finger carries      -> nothing
+        // release of the carrying finger, anywhere     -> dropped: over its place it snaps, else it jumps back
+        // release of another finger over it            -> nothing
+        // release on a shown piece no finger carries   -> a drop where it stands
+        m_game.arm(piece_name(k), Input::press, lift_key, [this, k](const Event& press) {
+            if (!m_game.stage().finger_dragging(piece(k))) lift_piece(k, press);
+        });
+        m_game.arm(piece_name(k), Input::release, drop_key, [this, n, k](const Event& release) {
+            auto carrier = m_game.stage().finger_dragging(piece(k));
+            if (!carrier || *carrier == release.finger) drop_piece(n, k);
+        });
         if (row.order == PieceOrder::sequential && k == 1) m_game.stage().pop_in(p, 1, 2);
     }
     // A finger lifted anywhere else still drops the piece it drags (over a placed
     // piece, a button, or off the stage); otherwise the piece would stay stuck to it.
-    m_game.stage().root().arm(Input::release, "drop_dragged_piece", [this](const Event&) {
+    m_game.stage().root().arm(Input::release, "drop_dragged_piece", [this](const Event& release) {
         int level = level_on(m_game.scene().label());
-        DisplayObject* dragged = m_game.stage().dragged();
+        DisplayObject* dragged = m_game.stage().dragged(release.finger);
         if (!level || !dragged) return;
         for (int k = 1; k <= slot_level(level).pieces; ++k)
             if (piece(k) == dragged) drop_piece(level, k);
@@ -121,15 +131,15 @@ void PuzzleMode::draw_first_piece(int n) {
 
 void PuzzleMode::show_second_piece(int n) { appear_at_the_point(piece(state_of(n).first_piece == 1 ? 2 : 1)); }
 
-void PuzzleMode::lift_piece(int k) {
+void PuzzleMode::lift_piece(int k, const Event& press) {
     DisplayObject* p = piece(k);
     m_game.play(SoundCue::balloon);
     // Drawn above every other piece while it is carried, placed ones too.
     if (Container* parent = p->parent()) parent->bring_to_top(p);
     // The piece's anchor goes under the finger and stays there; the drag has no bounds.
-    p->x = m_game.stage().pointer_x();
-    p->y = m_game.stage().pointer_y();
-    m_game.stage().start_drag(p);
+    p->x = press.stage_x;
+    p->y = press.stage_y;
+    m_game.stage().start_drag(p, press.finger);
 }
 
 void PuzzleMode::drop_piece(int n, int k) {
@@ -140,14 +150,14 @@ void PuzzleMode::drop_piece(int n, int k) {
     Stage& stage = m_game.stage();
     // The piece's own drawn shape decides: a transparent corner over the place misses.
     if (!covers(stage, p, place->x, place->y)) {
-        stage.stop_drag();
+        stage.stop_drag(p);
         p->x = s.start_x[static_cast<std::size_t>(k - 1)];
         p->y = s.start_y[static_cast<std::size_t>(k - 1)];
         m_game.play(SoundCue::boing);
         return;
     }
     m_game.play(SoundCue::scatter);
-    stage.stop_drag();
+    stage.stop_drag(p);
     p->x = place->x;
     p->y = place->y;
     if (row.order == PieceOrder::random) {

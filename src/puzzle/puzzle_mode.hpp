@@ -28,7 +28,7 @@ private:
     void setup(int n);
     void draw_first_piece(int n);
     void show_second_piece(int n);
-    void lift_piece(int k);
+    void lift_piece(int k, const Event& press);
     void drop_piece(int n, int k);
     void check_win(int n);
     void next_level(int n);

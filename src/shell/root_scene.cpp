@@ -1,5 +1,7 @@
 #include "shell/root_scene.hpp"
 
+#include <cmath>
+
 #include "ads/interstitial_slot.hpp"
 #include "context/names.hpp"
 #include "effects/win_effects.hpp"
@@ -51,6 +53,7 @@ RootScene::RootScene(Platform& platform, AssetLibrary& assets, Stage& stage)
     m_modes.push_back(std::move(corner));
     m_gate = std::make_unique<ParentalGate>(*this);
     m_assets.expect_clips("gate.json", {});  // the check's digits, which the layout places
+    m_stage.watch_touches([this](const Event& touch) { note_touch(touch); });
 }
 
 RootScene::~RootScene() = default;
@@ -86,32 +89,70 @@ void RootScene::check_assets() const {
     for (const auto& mode : m_modes) mode->check_assets();
 }
 
-void RootScene::arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) {
+void RootScene::arm(const std::string& control, Input input, const std::string& key, Handler action) {
     arm_control(control, input, key, std::move(action), false);
 }
 
-void RootScene::arm_way_out(const std::string& control, Input input, const std::string& key,
-                            std::function<void()> action) {
+void RootScene::arm_way_out(const std::string& control, Input input, const std::string& key, Handler action) {
     arm_control(control, input, key, std::move(action), true);
 }
 
-// tap on a control, its action changes the screen         -> the series has left a screen
-// a later tap of that series on a control that leads away -> nothing: not a second screen
+// A tap series is a place, not an order of fingers:
+// tap on a control, its action changes the screen          -> a series opens at that spot, timed from that
+//                                                             moment (the release for a click, else the touch)
+// a touch within reach, less than half a second after the  -> joins the series; a way out takes nothing of it,
+//   series' last touch began or ended, within its second      whatever stands there now: not a second screen
+// a touch elsewhere, any finger                            -> neither joins nor ends the series
 // the same tap on a bubble or a piece                      -> taken as ever
-void RootScene::arm_control(const std::string& control, Input input, const std::string& key,
-                            std::function<void()> action, bool way_out) {
+// another finger's touch landing in the tick a control      -> takes no way out: two children tapping two
+//   changed the screen, anywhere                              controls at once get one screen
+void RootScene::note_touch(const Event& touch) {
+    std::uint64_t now = m_stage.ticks();
+    std::erase_if(m_leaving, [&](const LeavingSeries& s) {
+        return now - s.last >= series_gap_ticks || now - s.opened >= series_run_ticks;
+    });
+    std::erase_if(m_series_of, [&](const auto& joined) { return !m_stage.touching(joined.first); });
+    if (touch.kind == Input::touch_begin) {
+        if (m_left_at == now && touch.finger != m_left_by) {
+            m_series_of[touch.contact] = 0;  // aimed at the screen that has just gone
+            return;
+        }
+        for (LeavingSeries& s : m_leaving)
+            if (std::hypot(touch.stage_x - s.x, touch.stage_y - s.y) <= series_reach) {
+                m_series_of[touch.contact] = s.id;
+                s.last = now;
+                return;
+            }
+    } else if (auto joined = m_series_of.find(touch.contact); joined != m_series_of.end()) {
+        for (LeavingSeries& s : m_leaving)
+            if (s.id == joined->second) s.last = now;
+    }
+}
+
+bool RootScene::swallowed(const Event& touch) const { return m_series_of.count(touch.contact) != 0; }
+
+void RootScene::left_screen(const Event& touch) {
+    std::uint64_t now = m_stage.ticks();
+    m_left_at = now;
+    m_left_by = touch.finger;
+    m_leaving.push_back({++m_series_made, touch.stage_x, touch.stage_y, now, now});
+    // Its own lift comes later and is no touch of the series: the series is timed from where it acted.
+    m_series_of.erase(touch.contact);
+}
+
+void RootScene::arm_control(const std::string& control, Input input, const std::string& key, Handler action,
+                            bool way_out) {
     // The layout was checked at start-up: a control missing here is a fault in the code.
     DisplayObject* object = placed(control);
     if (!object) {
         m_platform.trace("no control '" + control + "' on screen '" + m_scene->label() + "'");
         return;
     }
-    object->arm(input, key, [this, way_out, action = std::move(action)](const Event&) {
-        std::uint64_t series = m_stage.tap_series();
-        if (way_out && series != 0 && series == m_series_that_left) return;
+    object->arm(input, key, [this, way_out, action = std::move(action)](const Event& event) {
+        if (way_out && swallowed(event)) return;
         std::uint64_t before = m_scene->entries();
-        action();
-        if (m_scene->entries() != before) m_series_that_left = series;
+        action(event);
+        if (m_scene->entries() != before) left_screen(event);
     });
 }
 

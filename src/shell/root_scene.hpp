@@ -3,7 +3,9 @@
 // back key, the banner, the progress slots) and the title, the main menu and the
 // exit screen. The play modes plug in through the mode context it implements.
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +43,10 @@ public:
     Stage& stage() override { return m_stage; }
     AssetLibrary& assets() override { return m_assets; }
     ProgressStore& progress() override { return m_progress; }
-    void arm(const std::string& control, Input input, const std::string& key, std::function<void()> action) override;
-    void arm_way_out(const std::string& control, Input input, const std::string& key,
-                     std::function<void()> action) override;
+    using ModeContext::arm;
+    using ModeContext::arm_way_out;
+    void arm(const std::string& control, Input input, const std::string& key, Handler action) override;
+    void arm_way_out(const std::string& control, Input input, const std::string& key, Handler action) override;
     // With sound or buzz off in the grown-ups' corner, no cue starts and no buzz is asked.
     void play(SoundCue cue) override;
     void buzz() override;
@@ -53,6 +56,13 @@ public:
     void ask_interstitial(std::string_view slot) override;
     double random() override { return m_platform.random(); }
     double pixel_ratio() const override { return m_platform.pixel_ratio(); }
+
+    // Taps make one series while each lands within `series_reach` of the spot where
+    // the series changed the screen, less than `series_gap_ticks` after the series'
+    // last touch began or ended; a series ends `series_run_ticks` after its change.
+    static constexpr double series_reach = Stage::series_reach;
+    static constexpr std::uint64_t series_gap_ticks = Stage::series_ticks;  // half a second
+    static constexpr std::uint64_t series_run_ticks = 60;  // a second: a child tapping along is never held up long
 
     AdService& ads() { return m_ads; }
     Platform& platform() { return m_platform; }
@@ -82,11 +92,25 @@ private:
     GrownupSettings m_settings;
     AdService m_ads;
     PromoSettings m_promos;
-    void arm_control(const std::string& control, Input input, const std::string& key, std::function<void()> action,
-                     bool way_out);
+    void arm_control(const std::string& control, Input input, const std::string& key, Handler action, bool way_out);
+    void note_touch(const Event& touch);
+    bool swallowed(const Event& touch) const;
+    void left_screen(const Event& touch);
 
     std::vector<std::unique_ptr<Mode>> m_modes;
-    std::uint64_t m_series_that_left = 0;  // the tap series in which a control last changed the screen
+    // A tap series that changed the screen, at the spot where it did.
+    struct LeavingSeries {
+        std::uint64_t id;
+        double x, y;
+        std::uint64_t opened, last;  // ticks: the screen change, the series' latest touch
+    };
+    std::vector<LeavingSeries> m_leaving;
+    // Touches, by contact, that take no way out: the leaving series each joined,
+    // 0 for one that landed in the tick of a screen change.
+    std::map<std::uint64_t, std::uint64_t> m_series_of;
+    std::uint64_t m_series_made = 0;
+    std::optional<std::uint64_t> m_left_at;  // the tick a control last changed the screen
+    int m_left_by = 0;                       // and the finger that did
     std::unique_ptr<ParentalGate> m_gate;
     GrownupsCorner* m_corner = nullptr;  // one of the modes
 };

@@ -1,0 +1,275 @@
+// A small child's whole hand on the glass, through the real screens: a thumb
+// resting on the tablet, a sibling's finger left down, quick and slow double taps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "effects/win_effects.hpp"
+#include "engine/scene.hpp"
+#include "game.hpp"
+
+using namespace popjoy;
+using test::Game;
+
+namespace {
+
+struct Spot {
+    double x = 0, y = 0;
+};
+
+std::string point(double x, double y) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", x, y);
+    return text;
+}
+
+Spot centre_of(const Game& game, const std::string& name) {
+    DisplayObject* o = game.object(name);
+    EXPECT_TRUE(o) << name;
+    auto b = o ? o->stage_bounds() : std::nullopt;
+    return b ? Spot{b->x + b->w / 2, b->y + b->h / 2} : Spot{};
+}
+
+// A spot where a finger touches nothing that answers (the background, a picture),
+// clear of `away` by 100 units.
+Spot quiet_spot(Game& game, Spot away) {
+    Stage& stage = game.app().stage();
+    for (double y = 460; y > 20; y -= 20)
+        for (double x = 20; x < 780; x += 20) {
+            if (std::hypot(x - away.x, y - away.y) < 100) continue;
+            bool answers = false;
+            for (DisplayObject* o = stage.hit(x, y); o && o != &stage.root(); o = o->parent())
+                answers = answers || !o->armed_inputs().empty();
+            if (!answers) return {x, y};
+        }
+    ADD_FAILURE() << "no quiet spot on " << game.screen();
+    return {};
+}
+
+// Changes of screen since the log was cleared: entries by a control, not playback.
+int screen_changes(const Game& game) {
+    int n = 0;
+    for (auto& e : game.events("screen")) n += e["via"] != "playback";
+    return n;
+}
+
+int count_sounds(const Game& game, const std::string& asset) {
+    int n = 0;
+    for (auto& e : game.events("sound")) n += e["asset"] == asset;
+    return n;
+}
+
+// On a screen by its label, its entry played and its controls grown.
+void stand_on(Game& game, const std::string& label) {
+    game.wait(60);  // whatever tap series came before is over
+    if (label.rfind("pop", 0) == 0)
+        game.app().scene().play_screen(label);
+    else
+        game.app().scene().show_screen(label);
+    game.wait(200);
+    ASSERT_EQ(game.screen(), label);
+}
+
+}  // namespace
+
+// The first finger down is the platform's primary pointer (finger 0 in a
+// script): it rests, and a second finger taps.
+TEST(RestingFinger, blocks_no_control_on_the_background_or_in_a_letterbox_bar) {
+    struct Case {
+        std::string screen, control, expect;  // expect: the screen reached, or a state key that turns true
+    };
+    const std::vector<Case> cases = {
+        {"awal", "btn_playmain", "menu"},        {"awal", "btn_keluar1", "iklannya"},
+        {"m_js1", "btnjigsaw1", "js1"},          {"js4", "btn_play_4", "playing"},
+        {"iklannya", "btn_kembalimain", "awal"}, {"pop1", "btn_pop3b_1", "pressed_count"},
+    };
+    int acted = 0, tried = 0;
+    for (bool in_bar : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((in_bar ? "thumb in a bar, " : "thumb on the background, ") + c.control);
+            Game game;
+            game.to_title();
+            stand_on(game, c.screen);
+            Spot rest = in_bar ? Spot{-30, 240} : quiet_spot(game, centre_of(game, c.control));
+            game.run("press " + point(rest.x, rest.y)).wait(3);
+            game.run("touch " + c.control + " 1").wait(3).run("lift 1").wait(2);
+            bool ok = c.expect == "playing"         ? game.dump()["state"].value("playing", false)
+                      : c.expect == "pressed_count" ? game.dump()["state"].value("pressed_count", 0) == 1
+                                                    : game.screen() == c.expect;
+            EXPECT_TRUE(ok) << "on " << game.screen();
+            acted += ok;
+            ++tried;
+            game.run("release");
+        }
+    }
+    EXPECT_EQ(acted, tried);
+}
+
+// A thumb rests on the background; another finger carries a piece home, and the
+// thumb's own lift, on the way, drops nothing.
+TEST(RestingFinger, leaves_another_finger_free_to_carry_a_piece_home) {
+    for (std::string where : {"js4", "cp6"}) {
+        SCOPED_TRACE(where);
+        Game game;
+        game.to_title();
+        stand_on(game, where);
+        Spot from, home;
+        if (where == "js4") {
+            game.tap("btn_play_4").wait(15);
+            auto piece = game.dump()["state"]["pieces"][2];
+            from = {300 + piece["x"].get<double>(), 150 + piece["y"].get<double>()};
+            home = {300 + piece["home_x"].get<double>(), 150 + piece["home_y"].get<double>()};
+        } else {
+            from = centre_of(game, "pc1");
+            DisplayObject* place = game.object("tempatpc1");
+            ASSERT_TRUE(place);
+            home = {place->x, place->y};
+        }
+        Spot rest = quiet_spot(game, from);
+        game.run("press " + point(rest.x, rest.y)).wait(2);
+        game.run("touch " + point(from.x, from.y) + " 1").wait(1);
+        game.run("move " + point((from.x + home.x) / 2, (from.y + home.y) / 2) + " 1").wait(1);
+        game.run("release").wait(1);  // the thumb lifts: the piece stays with the other finger
+        if (where == "js4") {
+            EXPECT_TRUE(game.dump()["state"]["pieces"][2]["held"]);
+        }
+        game.run("move " + point(home.x, home.y) + " 1").wait(1).run("lift 1").wait(1);
+        if (where == "js4") {
+            EXPECT_TRUE(game.dump()["state"]["pieces"][2]["snapped"]);
+        } else {
+            EXPECT_EQ(game.dump()["state"]["placed_count"], 1);
+        }
+    }
+}
+
+// The falling paper of a jigsaw win, placed the way a screen places it.
+TEST(RestingFinger, a_second_finger_held_in_the_paper_s_path_bursts_it) {
+    for (std::string rest : {"in a bar", "on the effect, moved once"}) {
+        SCOPED_TRACE(rest);
+        HeadlessOptions o;
+        o.seed = 3;
+        Game game(o);
+        game.to_title();
+        auto made = game.root().assets().create("efekmenang1");
+        auto* effect = dynamic_cast<WinEffect*>(game.app().stage().root().add_child(std::move(made)));
+        ASSERT_TRUE(effect);
+        start_clips(*effect);
+        effect->goto_and_stop(2);
+        // The resting finger: its own probe is spent once it has moved.
+        if (rest == "in a bar")
+            game.run("press -30 240");
+        else
+            game.run("press 780 460").run("move 781 460");
+        game.clear_log();
+        // A sprite well on the stage, and a point on its way down.
+        std::optional<Rect> sprite;
+        for (int t = 0; t < 600 && !sprite; ++t) {
+            game.wait(1);
+            for (int kind = 0; kind < 2 && !sprite; ++kind)
+                for (DisplayObject* s : effect->sprites(kind))
+                    if (auto b = s->stage_bounds(); b && b->x > 0 && b->right() < 760 && b->y > 40 && b->bottom() < 300)
+                        sprite = b;
+        }
+        ASSERT_TRUE(sprite);
+        double x = sprite->x + sprite->w / 2, y = sprite->y + sprite->h / 2 + 12;
+        game.run("touch " + point(x, y) + " 1");
+        for (int t = 0; t < 10 && count_sounds(game, "s_balon") == 0; ++t) game.wait(1);
+        EXPECT_GE(count_sounds(game, "s_balon"), 1) << "the held second finger bursts what reaches it";
+        auto* splash = dynamic_cast<Clip*>(effect->child(std::string(splash_part)));
+        ASSERT_TRUE(splash);
+        EXPECT_NEAR(splash->x, x, 0.01) << "the splash stands under that finger";
+        EXPECT_NEAR(splash->y, y, 0.01);
+    }
+}
+
+TEST(TapSeries, a_double_tap_on_a_way_out_with_another_finger_tapping_elsewhere_between_takes_one_screen) {
+    Game game;
+    game.to_title();
+    const std::string back_spot = "55 55";  // the ways back stand here on every screen
+    for (std::string start : {"pop1", "cp1", "js1", "m_js2", "menupop2", "menu"}) {
+        for (int gap : {2, 4, 10}) {
+            SCOPED_TRACE(start + ", " + std::to_string(gap) + " ticks between taps");
+            stand_on(game, start);
+            game.clear_log();
+            game.run("tap " + back_spot).wait(gap);
+            Spot elsewhere = quiet_spot(game, {55, 55});
+            game.run("touch " + point(elsewhere.x, elsewhere.y) + " 1").wait(1).run("lift 1").wait(gap);
+            game.run("tap " + back_spot).wait(2);
+            EXPECT_EQ(screen_changes(game), 1) << "now on " << game.screen();
+        }
+    }
+}
+
+TEST(TapSeries, a_slow_double_tap_on_title_play_ends_on_the_menu) {
+    Game game;
+    game.to_title();
+    int on_menu = 0, tried = 0;
+    for (int hold : {1, 8, 15}) {
+        for (int gap : {5, 15, 25}) {
+            SCOPED_TRACE("held " + std::to_string(hold) + ", " + std::to_string(gap) + " apart");
+            stand_on(game, "awal");
+            Spot play = centre_of(game, "btn_playmain");
+            for (int tap = 0; tap < 2; ++tap) {
+                if (tap) game.wait(gap);
+                game.run("press " + point(play.x, play.y)).wait(hold).run("release");
+            }
+            game.wait(2);
+            EXPECT_EQ(game.screen(), "menu");
+            on_menu += game.screen() == "menu";
+            ++tried;
+        }
+    }
+    EXPECT_EQ(on_menu, tried);
+}
+
+TEST(TapSeries, a_child_tapping_along_on_one_spot_is_answered_again_within_a_second) {
+    Game game;
+    game.to_title();
+    stand_on(game, "pop1");
+    game.clear_log();
+    std::vector<std::uint64_t> changed_at;
+    std::uint64_t first = 0;
+    for (int tap = 0; tap < 6; ++tap) {
+        if (tap) game.wait(20);
+        int before = screen_changes(game);
+        game.run("tap 55 55");
+        if (tap == 0) first = game.app().stage().ticks();
+        if (screen_changes(game) != before) changed_at.push_back(game.app().stage().ticks() - first);
+    }
+    // The first tap leaves the board; the taps of its series take nothing, and the
+    // page's way back answers a second after the board was left.
+    EXPECT_EQ(changed_at, (std::vector<std::uint64_t>{0, 60}));
+    EXPECT_EQ(game.screen(), "menu");
+}
+
+// Two children tap at once: the second finger lands where the first one's tap
+// has just opened another screen.
+TEST(TwoChildren, tapping_two_controls_in_one_tick_get_one_screen) {
+    struct Case {
+        std::string screen, first;
+        Spot second;  // where a way out of the screen the first tap opens stands
+    };
+    for (const Case& c : {Case{"awal", "btn_playmain", {750, 50}}, Case{"awal", "btn_keluar1", {60, 60}},
+                          Case{"menu", "btn_mulaipop", {55, 55}}}) {
+        for (bool lifted_between : {false, true}) {
+            SCOPED_TRACE(c.screen + ": " + c.first + " and " + point(c.second.x, c.second.y) +
+                         (lifted_between ? ", one after the other" : ""));
+            Game game;
+            game.to_title();
+            stand_on(game, c.screen);
+            Spot second = c.second;
+            game.clear_log();
+            game.run("touch " + c.first + " 1");
+            if (lifted_between) game.run("lift 1");
+            game.run("touch " + point(second.x, second.y) + " 2");
+            if (!lifted_between) game.run("lift 1");
+            game.run("lift 2").wait(5);
+            EXPECT_EQ(screen_changes(game), 1) << "now on " << game.screen();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // A small child's whole hand on the glass, through the real screens: a thumb
-// resting on the tablet, a sibling's finger left down, quick and slow double taps.
+// resting on the tablet, a sibling's finger left down, quick and slow double
+// taps, pieces carried over the ways out.
 
 #include <gtest/gtest.h>
 
@@ -272,4 +273,47 @@ TEST(TwoChildren, tapping_two_controls_in_one_tick_get_one_screen) {
             EXPECT_EQ(screen_changes(game), 1) << "now on " << game.screen();
         }
     }
+}
+
+TEST(WaysOut, a_jigsaw_piece_let_go_over_the_back_control_leaves_it_visible_and_working) {
+    Game game;
+    game.to_title();
+    stand_on(game, "js4");
+    game.tap("btn_play_4").wait(15);
+    const std::string back = "btn_kembalipuzzle1_4";
+    Spot at = centre_of(game, back);
+    // Piece 1 flies to the left group; carried onto the back control and let go there.
+    auto pieces = game.dump()["state"]["pieces"];
+    double px = 300 + pieces[1]["x"].get<double>(), py = 150 + pieces[1]["y"].get<double>();
+    game.run("press " + point(px, py)).wait(1).run("move " + point(at.x, at.y)).wait(1);
+    ASSERT_TRUE(game.dump()["state"]["pieces"][1]["held"]);
+    Stage& stage = game.app().stage();
+    EXPECT_EQ(stage.hit(at.x, at.y), game.object(back)) << "drawn above the piece that is carried over it";
+    game.run("release").wait(1);
+    Container* board = nullptr;
+    for (const auto& child : stage.root().children())
+        if (child->name == "game_4") board = child->as_container();
+    ASSERT_TRUE(board);
+    auto piece_box = board->child("keping_1")->as_container()->child("gambar_mc2_4")->stage_bounds();
+    auto back_box = game.object(back)->stage_bounds();
+    ASSERT_TRUE(piece_box && back_box);
+    EXPECT_FALSE(piece_box->overlaps(*back_box)) << "the piece settles beside the control";
+    EXPECT_GE(piece_box->x, 0);
+    EXPECT_GE(piece_box->y, 0);
+    EXPECT_EQ(stage.hit(at.x, at.y), game.object(back));
+    game.tap(back);
+    EXPECT_EQ(game.screen(), "m_js1");
+}
+
+TEST(WaysOut, a_slot_piece_carried_over_the_menu_button_leaves_it_the_tap) {
+    Game game;
+    game.to_title();
+    stand_on(game, "cp6");
+    Spot menu = centre_of(game, "btn_menucp_6");
+    game.run("press pc1").run("move " + point(menu.x, menu.y)).wait(2);
+    EXPECT_EQ(game.app().stage().hit(menu.x, menu.y), game.object("btn_menucp_6"));
+    // Another child taps the menu button while the piece hangs over it.
+    game.run("touch btn_menucp_6 1").wait(2).run("lift 1");
+    EXPECT_EQ(game.screen(), "menu");
+    game.run("release");
 }

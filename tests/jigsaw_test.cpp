@@ -109,7 +109,12 @@ TEST(JigsawBoard, is_nine_new_pieces_at_home_on_their_shapes_and_one_board_after
         auto boards = boards_on_root(game, 4);
         ASSERT_EQ(boards.size(), 1u);
         Container* board = boards[0];
-        EXPECT_EQ(game.app().stage().root().children().back().get(), board) << "on top of the scene";
+        // On top of the scene; only the ways out stand above it, so no piece ever hides one.
+        Container& root = game.app().stage().root();
+        std::vector<std::string> above;
+        for (std::size_t i = root.index_of(board) + 1; i < root.children().size(); ++i)
+            above.push_back(root.children()[i]->name);
+        EXPECT_EQ(above, (std::vector<std::string>{"btn_kembalipuzzle1_4", "btn_nextplay1_4"}));
         EXPECT_EQ(board->x, 300);
         EXPECT_EQ(board->y, 150);
         ASSERT_EQ(board->children().size(), 10u);

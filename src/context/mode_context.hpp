@@ -59,6 +59,11 @@ public:
     void arm_way_out(const std::string& control, Input input, const std::string& key, std::function<void()> action) {
         arm_way_out(control, input, key, [action = std::move(action)](const Event&) { action(); });
     }
+    // The visible ways out of the screen shown, in arming order.
+    virtual std::vector<DisplayObject*> ways_out() = 0;
+    // Draws the screen's ways out above all else on it, so nothing a child carries
+    // hides one or takes its tap; call it after raising what a finger carries.
+    virtual void raise_ways_out() = 0;
 
     virtual void play(SoundCue cue) = 0;
     // The short buzz of a pop, felt where the device can.

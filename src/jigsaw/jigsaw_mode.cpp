@@ -319,6 +319,8 @@ void JigsawMode::setup_jigsaw(int n) {
     });
     m_game.arm_way_out(numbered("btn_nextplay1_", n), Input::click, "next_jigsaw",
                [this, n] { next_jigsaw(n); });
+    // Back and next stand above the board: a piece carried over one never hides it.
+    m_game.raise_ways_out();
 }
 
 void JigsawMode::scatter(int n) {
@@ -366,11 +368,45 @@ void JigsawMode::keep_on_stage(int n, Piece& piece) {
     piece.y += dy / t.sy;
 }
 
+void JigsawMode::keep_off_ways_out(int n, Piece& piece) {
+    DisplayObject* picture = piece.child(picture_of(n));
+    Transform t = piece.parent() ? piece.parent()->world() : Transform{};
+    if (!picture || !t.invertible()) return;
+    // Beside the control, the shortest way that keeps it on the stage; a piece
+    // moved off one control may land on another, so each is looked at again.
+    constexpr double clearance = 4;
+    for (int round = 0; round < 4; ++round) {
+        auto box = picture->stage_bounds();
+        if (!box) return;
+        std::optional<Rect> covered;
+        for (DisplayObject* way : m_game.ways_out())
+            if (auto control = way->stage_bounds(); control && control->overlaps(*box)) covered = control;
+        if (!covered) return;
+        struct Shift {
+            double dx, dy;
+        };
+        const Shift shifts[] = {{covered->x - clearance - box->right(), 0},
+                                {covered->right() + clearance - box->x, 0},
+                                {0, covered->y - clearance - box->bottom()},
+                                {0, covered->bottom() + clearance - box->y}};
+        std::optional<Shift> best;
+        for (const Shift& s : shifts) {
+            Rect moved{box->x + s.dx, box->y + s.dy, box->w, box->h};
+            bool on_stage = moved.x >= 0 && moved.y >= 0 && moved.right() <= Stage::width && moved.bottom() <= Stage::height;
+            if (on_stage && (!best || std::hypot(s.dx, s.dy) < std::hypot(best->dx, best->dy))) best = s;
+        }
+        if (!best) return;
+        piece.x += best->dx / t.sx;
+        piece.y += best->dy / t.sy;
+    }
+}
+
 // Each finger on its own; one piece follows one finger at a time:
 // a finger held, no piece carried, the topmost loose piece under it -> picked up by that finger, on top
 // picked-up piece                                                    -> its centre under its finger
 // its finger released                                                -> dropped there; < 10 from home snaps for
 //                                                                       good, else it stays wholly on the stage
+//                                                                       and settles beside any way out it covers
 // other fingers, held or lifted, anywhere                            -> nothing for the carried piece
 void JigsawMode::track_piece(int n, Piece& piece) {
     Board& p = at(n);
@@ -409,6 +445,7 @@ void JigsawMode::drop(int n, Piece& piece, Stage::Point point) {
     if (std::hypot(piece.x - piece.home_x, piece.y - piece.home_y) >= snap_distance) {
         // Let go in the letterbox's bars, or past the edge: a finger must be able to take it again.
         keep_on_stage(n, piece);
+        keep_off_ways_out(n, piece);
         return;
     }
     piece.x = piece.home_x;

@@ -51,6 +51,7 @@ private:
     void track_piece(int n, Piece& piece);
     Piece* topmost_loose_piece_at(int n, double x, double y);
     void keep_on_stage(int n, Piece& piece);
+    void keep_off_ways_out(int n, Piece& piece);
     void drop(int n, Piece& piece, Stage::Point point);
     void win(int n);
     void remove_board(int n);

@@ -97,7 +97,7 @@ void PuzzleMode::setup(int n) {
         DisplayObject* p = piece(k);
         s.start_x[static_cast<std::size_t>(k - 1)] = p->x;
         s.start_y[static_cast<std::size_t>(k - 1)] = p->y;
-        // press on a shown piece no finger carries     -> lifted: it follows that finger
+        // press on a shown piece no finger carries     -> lifted: it follows that finger, under the ways out
         // press on a piece another finger carries      -> nothing
         // release of the carrying finger, anywhere     -> dropped: over its place it snaps, else it jumps back
         // release of another finger over it            -> nothing
@@ -134,8 +134,10 @@ void PuzzleMode::show_second_piece(int n) { appear_at_the_point(piece(state_of(n
 void PuzzleMode::lift_piece(int k, const Event& press) {
     DisplayObject* p = piece(k);
     m_game.play(SoundCue::balloon);
-    // Drawn above every other piece while it is carried, placed ones too.
+    // Drawn above every other piece while it is carried, placed ones too; the ways
+    // out stay above it, so the carried piece never hides one or takes its tap.
     if (Container* parent = p->parent()) parent->bring_to_top(p);
+    m_game.raise_ways_out();
     // The piece's anchor goes under the finger and stays there; the drag has no bounds.
     p->x = press.stage_x;
     p->y = press.stage_y;

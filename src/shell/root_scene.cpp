@@ -148,12 +148,32 @@ void RootScene::arm_control(const std::string& control, Input input, const std::
         m_platform.trace("no control '" + control + "' on screen '" + m_scene->label() + "'");
         return;
     }
+    if (way_out) {
+        if (m_ways_out_entry != m_scene->entries()) m_ways_out.clear();
+        m_ways_out_entry = m_scene->entries();
+        m_ways_out.push_back(m_stage.handle(object));
+    }
     object->arm(input, key, [this, way_out, action = std::move(action)](const Event& event) {
         if (way_out && swallowed(event)) return;
         std::uint64_t before = m_scene->entries();
         action(event);
         if (m_scene->entries() != before) left_screen(event);
     });
+}
+
+std::vector<DisplayObject*> RootScene::ways_out() {
+    std::vector<DisplayObject*> out;
+    if (m_ways_out_entry != m_scene->entries()) return out;
+    for (const Handle<>& way : m_ways_out)
+        if (DisplayObject* object = way.get(); object && object->visible) out.push_back(object);
+    return out;
+}
+
+void RootScene::raise_ways_out() {
+    if (m_ways_out_entry != m_scene->entries()) return;
+    for (const Handle<>& way : m_ways_out)
+        if (DisplayObject* object = way.get())
+            if (Container* parent = object->parent()) parent->bring_to_top(object);
 }
 
 void RootScene::play(SoundCue cue) {

@@ -47,6 +47,8 @@ public:
     using ModeContext::arm_way_out;
     void arm(const std::string& control, Input input, const std::string& key, Handler action) override;
     void arm_way_out(const std::string& control, Input input, const std::string& key, Handler action) override;
+    std::vector<DisplayObject*> ways_out() override;
+    void raise_ways_out() override;
     // With sound or buzz off in the grown-ups' corner, no cue starts and no buzz is asked.
     void play(SoundCue cue) override;
     void buzz() override;
@@ -98,6 +100,8 @@ private:
     void left_screen(const Event& touch);
 
     std::vector<std::unique_ptr<Mode>> m_modes;
+    std::vector<Handle<>> m_ways_out;    // armed on the screen shown, in arming order
+    std::uint64_t m_ways_out_entry = 0;  // the screen entry they were armed on
     // A tap series that changed the screen, at the spot where it did.
     struct LeavingSeries {
         std::uint64_t id;

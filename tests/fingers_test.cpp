@@ -1,6 +1,6 @@
 // A small child's whole hand on the glass, through the real screens: a thumb
 // resting on the tablet, a sibling's finger left down, quick and slow double
-// taps, pieces carried over the ways out.
+// taps, pieces carried over the ways out, a finger sliding along a row.
 
 #include <gtest/gtest.h>
 
@@ -316,4 +316,95 @@ TEST(WaysOut, a_slot_piece_carried_over_the_menu_button_leaves_it_the_tap) {
     game.run("touch btn_menucp_6 1").wait(2).run("lift 1");
     EXPECT_EQ(game.screen(), "menu");
     game.run("release");
+}
+
+namespace {
+
+// The bubbles of one row, left to right, as the layout places them.
+std::vector<std::string> row_of(int board, char row, int columns) {
+    std::vector<std::string> out;
+    for (int c = 1; c <= columns; ++c) out.push_back("btn_pop" + std::to_string(c) + row + "_" + std::to_string(board));
+    return out;
+}
+
+// A finger down on the first, slid through every centre in `steps` moves a bubble
+// (0: one move straight to the last, a quick swipe), and left down.
+void slide_along(Game& game, const std::vector<Spot>& centres, int steps, int finger = 0) {
+    std::string f = finger ? " " + std::to_string(finger) : "";
+    game.run((finger ? "touch " : "press ") + point(centres[0].x, centres[0].y) + f);
+    if (steps == 0) {
+        game.run("move " + point(centres.back().x, centres.back().y) + f).wait(1);
+        return;
+    }
+    for (std::size_t i = 1; i < centres.size(); ++i)
+        for (int s = 1; s <= steps; ++s) {
+            double t = static_cast<double>(s) / steps;
+            double x = centres[i - 1].x + (centres[i].x - centres[i - 1].x) * t;
+            double y = centres[i - 1].y + (centres[i].y - centres[i - 1].y) * t;
+            game.run("move " + point(x, y) + f).wait(1);
+        }
+}
+
+}  // namespace
+
+TEST(Slide, a_finger_dragged_along_a_row_pops_every_bubble_it_crosses_once) {
+    struct Case {
+        const char* how;
+        int steps;  // moves from one bubble to the next
+        bool thumb_resting;
+    };
+    for (auto [how, steps, thumb] : {Case{"slowly", 6, false}, Case{"a move a bubble", 1, false},
+                                     Case{"in one swipe", 0, false}, Case{"beside a resting thumb", 3, true}}) {
+        SCOPED_TRACE(how);
+        Game game;
+        game.to_title();
+        stand_on(game, "pop1");
+        std::vector<std::string> row = row_of(1, 'a', 7);
+        std::vector<Spot> centres;
+        for (const std::string& name : row) centres.push_back(centre_of(game, name));
+        int finger = 0;
+        if (thumb) {
+            Spot rest = quiet_spot(game, centres[3]);
+            game.run("press " + point(rest.x, rest.y));
+            finger = 2;
+        }
+        game.clear_log();
+        slide_along(game, centres, steps, finger);
+        EXPECT_EQ(count_sounds(game, "s_popit"), 7) << "every bubble crossed";
+        // And back over them, still down: pressed bubbles stay pressed.
+        std::vector<Spot> back(centres.rbegin(), centres.rend());
+        for (std::size_t i = 1; i < back.size(); ++i)
+            game.run("move " + point(back[i].x, back[i].y) + (finger ? " " + std::to_string(finger) : "")).wait(1);
+        EXPECT_EQ(count_sounds(game, "s_popit"), 7);
+        EXPECT_EQ(game.events("vibrate").size(), 7u);
+        EXPECT_EQ(game.dump()["state"]["pressed_count"], 7);
+        for (const std::string& name : row) {
+            auto* bubble = dynamic_cast<Clip*>(game.object(name));
+            ASSERT_TRUE(bubble);
+            EXPECT_GE(bubble->current_frame(), 3) << name << " shows pressed";
+        }
+    }
+}
+
+TEST(Slide, a_pass_that_clears_the_board_pops_nothing_more_until_the_finger_lifts) {
+    Game game;
+    game.to_title();
+    stand_on(game, "pop4");  // one row of 11
+    std::vector<Spot> centres;
+    for (const std::string& name : row_of(4, 'a', 11)) centres.push_back(centre_of(game, name));
+    game.clear_log();
+    slide_along(game, centres, 3);
+    EXPECT_EQ(count_sounds(game, "s_popit"), 11);
+    game.wait(12);  // the refilled board's entry
+    EXPECT_EQ(game.dump()["state"]["pressed_count"], 0) << "the eleventh pop refilled it";
+    // On along the refilled row, the same pass: nothing it popped pops again.
+    std::vector<Spot> back(centres.rbegin(), centres.rend());
+    for (const Spot& p : back) game.run("move " + point(p.x, p.y)).wait(1);
+    EXPECT_EQ(count_sounds(game, "s_popit"), 11);
+    EXPECT_EQ(game.dump()["state"]["pressed_count"], 0);
+    // A new pass pops again.
+    game.run("release").wait(1);
+    slide_along(game, {centres[0], centres[1]}, 3);
+    EXPECT_EQ(count_sounds(game, "s_popit"), 13);
+    EXPECT_EQ(game.dump()["state"]["pressed_count"], 2);
 }

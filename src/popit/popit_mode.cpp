@@ -72,18 +72,28 @@ void PopitMode::setup_board(int n) {
     m_game.assets().prepare(sparkle, 1.8);
     m_pressed[static_cast<std::size_t>(n - 1)] = 0;
     m_game.arm_way_out(back_control(n), Input::touch_begin, "back_to_page", [this, n] { back_to_page(n); });
+    // A finger that lands on a bubble, or slides onto one, pops it, by one handler
+    // under both inputs.
     each_bubble(n, [&](const std::string& name) {
-        m_game.arm(name, Input::touch_begin, pop_key, [this, n, name] { press_bubble(n, name); });
+        for (Input input : {Input::touch_begin, Input::slide_onto})
+            m_game.arm(name, input, pop_key, [this, n, name](const Event& touch) { press_bubble(n, name, touch); });
     });
 }
 
-void PopitMode::press_bubble(int n, const std::string& bubble) {
+// touch lands on a raised bubble                    -> pop: cue, buzz, press animation, count
+// finger slides onto a raised bubble                -> the same pop
+// any touch or slide on a pressed bubble            -> nothing: it has no handler until the refill
+// the pass that popped a bubble slides onto it again -> nothing, also once the board has refilled under it
+void PopitMode::press_bubble(int n, const std::string& bubble, const Event& touch) {
+    auto popped = m_popped_by.find(bubble);
+    if (touch.kind == Input::slide_onto && popped != m_popped_by.end() && popped->second == touch.contact) return;
+    m_popped_by[bubble] = touch.contact;
     m_game.play(SoundCue::pop);
     m_game.buzz();
     if (auto* clip = m_game.placed<Clip>(bubble)) {
         clip->goto_and_play(3);
         // Pressed stays pressed: every later touch falls on a bubble with no handler.
-        clip->disarm(Input::touch_begin, pop_key);
+        for (Input input : {Input::touch_begin, Input::slide_onto}) clip->disarm(input, pop_key);
     }
     count_press(n);
 }

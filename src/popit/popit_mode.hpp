@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "context/mode_context.hpp"
@@ -22,7 +23,7 @@ public:
 
 private:
     void setup_board(int n);
-    void press_bubble(int n, const std::string& bubble);
+    void press_bubble(int n, const std::string& bubble, const Event& touch);
     void count_press(int n);
     void back_to_page(int n);
     void sparkle_over(int n);
@@ -32,6 +33,9 @@ private:
     ModeContext& m_game;
     std::array<std::int32_t, popit::board_count> m_pressed{};
     Handle<> m_sparkle;  // the twinkle over a cleared board, while it lasts
+    // The touch that last popped each bubble: a finger sliding on over a refilled
+    // board pops nothing it popped before in the same pass.
+    std::map<std::string, std::uint64_t> m_popped_by;
 };
 
 }  // namespace popjoy

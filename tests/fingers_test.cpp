@@ -148,6 +148,62 @@ TEST(RestingFinger, leaves_another_finger_free_to_carry_a_piece_home) {
     }
 }
 
+// A finger left resting on a piece holds it from no one: a newer finger's press
+// takes it, and each finger carries a piece of its own.
+TEST(RestingFinger, on_a_piece_holds_it_from_no_one) {
+    for (std::string where : {"js4", "cp6"}) {
+        SCOPED_TRACE(where);
+        Game game;
+        game.to_title();
+        stand_on(game, where);
+        Spot from, home;
+        if (where == "js4") {
+            game.tap("btn_play_4").wait(15);
+            auto piece = game.dump()["state"]["pieces"][2];
+            from = {300 + piece["x"].get<double>(), 150 + piece["y"].get<double>()};
+            home = {300 + piece["home_x"].get<double>(), 150 + piece["home_y"].get<double>()};
+        } else {
+            from = centre_of(game, "pc1");
+            DisplayObject* place = game.object("tempatpc1");
+            ASSERT_TRUE(place);
+            home = {place->x, place->y};
+        }
+        game.run("touch " + point(from.x, from.y) + " 1").wait(2);  // a sibling's finger, left there
+        game.run("press " + point(from.x, from.y)).wait(1).run("move " + point(home.x, home.y)).wait(1);
+        if (where == "js4") {
+            // And the resting finger, robbed, takes nothing else: a second piece is the other hand's.
+            auto pieces = game.dump()["state"]["pieces"];
+            EXPECT_TRUE(pieces[2]["held"]);
+            int held = 0;
+            for (auto& piece : pieces) held += piece["held"].get<bool>();
+            EXPECT_EQ(held, 1);
+        }
+        game.run("release").wait(1).run("lift 1").wait(1);
+        if (where == "js4") {
+            EXPECT_TRUE(game.dump()["state"]["pieces"][2]["snapped"]);
+        } else {
+            EXPECT_EQ(game.dump()["state"]["placed_count"], 1);
+        }
+    }
+    // Two hands, two pieces at once.
+    Game game;
+    game.to_title();
+    stand_on(game, "js4");
+    game.tap("btn_play_4").wait(15);
+    auto pieces = game.dump()["state"]["pieces"];
+    Spot a{300 + pieces[1]["x"].get<double>(), 150 + pieces[1]["y"].get<double>()};
+    Spot b{300 + pieces[5]["x"].get<double>(), 150 + pieces[5]["y"].get<double>()};
+    game.run("touch " + point(a.x, a.y) + " 1").run("touch " + point(b.x, b.y) + " 2").wait(1);
+    game.run("move 200 440 1").run("move 600 440 2").wait(1);
+    pieces = game.dump()["state"]["pieces"];
+    EXPECT_EQ(pieces[1]["x"], 200 - 300);
+    EXPECT_EQ(pieces[5]["x"], 600 - 300);
+    game.run("lift 1").run("lift 2").wait(1);
+    pieces = game.dump()["state"]["pieces"];
+    EXPECT_FALSE(pieces[1]["held"]);
+    EXPECT_FALSE(pieces[5]["held"]);
+}
+
 // The falling paper of a jigsaw win, placed the way a screen places it.
 TEST(RestingFinger, a_second_finger_held_in_the_paper_s_path_bursts_it) {
     for (std::string rest : {"in a bar", "on the effect, moved once"}) {

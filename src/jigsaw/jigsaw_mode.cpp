@@ -288,24 +288,38 @@ void JigsawMode::setup_jigsaw(int n) {
     p.columns = 3;
     p.rows = 3;
     p.pieces.clear();
-    p.carrier.reset();
+    p.carried.clear();
     p.fingers_held.clear();
+    p.fingers_spent.clear();
     p.playing = false;
     p.snapped_count = 0;
     if (auto* effect = m_game.placed(numbered("efek_menangjs", n))) effect->visible = false;
     p.bevel = piece_bevel();
     Container& root = stage.root();
-    // Each finger holds on its own: a thumb resting on the picture's frame leaves
-    // the other fingers free to take a piece.
-    root.arm(Input::press, press_key(n), [this, n](const Event& press) { at(n).fingers_held.insert(press.finger); });
+    // Each finger holds on its own: a thumb resting on the picture's frame, or on
+    // a piece, leaves the other fingers free to take one.
+    root.arm(Input::press, press_key(n), [this, n](const Event& press) {
+        Board& b = at(n);
+        b.fingers_held.insert(press.finger);
+        b.fingers_spent.erase(press.finger);
+        // A piece pressed where another finger carries it goes to the newer finger.
+        if (!b.playing) return;
+        if (Piece* piece = topmost_loose_piece_at(n, press.stage_x, press.stage_y))
+            if (auto older = carrier_of(n, *piece); older && *older != press.finger) {
+                b.carried.erase(*older);
+                b.fingers_spent.insert(*older);
+                take(n, *piece, press.finger);
+            }
+    });
     root.arm(Input::release, release_key(n), [this, n](const Event& release) {
         Board& b = at(n);
         b.fingers_held.erase(release.finger);
-        if (b.carrier != release.finger) return;
+        b.fingers_spent.erase(release.finger);
+        auto carried = b.carried.find(release.finger);
+        if (carried == b.carried.end()) return;
         // Dropped now, not at the next tick: a press in the same tick would take it along.
-        std::vector<Handle<Piece>> pieces = b.pieces;
-        for (const Handle<Piece>& handle : pieces)
-            if (Piece* piece = handle.get(); piece && piece->held) drop(n, *piece, {release.stage_x, release.stage_y});
+        if (Piece* piece = carried->second.get()) drop(n, *piece, {release.stage_x, release.stage_y});
+        b.carried.erase(release.finger);
     });
     build_board(n, board_x, board_y);
     // Where next leads; the board built holds its own pieces.
@@ -401,44 +415,62 @@ void JigsawMode::keep_off_ways_out(int n, Piece& piece) {
     }
 }
 
-// Each finger on its own; one piece follows one finger at a time:
-// a finger held, no piece carried, the topmost loose piece under it -> picked up by that finger, on top
-// picked-up piece                                                    -> its centre under its finger
-// its finger released                                                -> dropped there; < 10 from home snaps for
-//                                                                       good, else it stays wholly on the stage
-//                                                                       and settles beside any way out it covers
-// other fingers, held or lifted, anywhere                            -> nothing for the carried piece
+// Each finger on its own, one piece a finger:
+// a finger held, carrying none, the topmost loose piece under it   -> picked up by that finger, on top
+//   that no finger carries
+// a press on a piece another finger carries                       -> it follows the newer finger; the older one
+//                                                                    takes nothing more until it lifts
+// picked-up piece                                                  -> its centre under its finger
+// its finger released                                              -> dropped there; < 10 from home snaps for
+//                                                                     good, else it stays wholly on the stage
+//                                                                     and settles beside any way out it covers
+// other fingers, held or lifted, anywhere                          -> nothing for the carried piece
 void JigsawMode::track_piece(int n, Piece& piece) {
     Board& p = at(n);
     if (!p.playing) return;
     Stage& stage = m_game.stage();
     // A finger the stage no longer holds lifted without a release reaching the screen.
     std::erase_if(p.fingers_held, [&](int finger) { return !stage.finger_at(finger); });
-    if (!p.carrier && !piece.snapped) {
+    auto carrier = carrier_of(n, piece);
+    if (!carrier && !piece.snapped) {
         for (int finger : p.fingers_held) {
+            if (p.carried.count(finger) || p.fingers_spent.count(finger)) continue;
             Stage::Point spot = *stage.finger_at(finger);
             if (topmost_loose_piece_at(n, spot.x, spot.y) != &piece) continue;
-            p.carrier = finger;
-            piece.held = true;
-            if (Container* board = p.container.get()) board->bring_to_top(&piece);
-            // The finger wins over a flight still under way.
-            stage.animator().start(&piece, Property::x, piece.x, piece.x, 0, ease::linear);
-            stage.animator().start(&piece, Property::y, piece.y, piece.y, 0, ease::linear);
+            take(n, piece, finger);
+            carrier = finger;
             break;
         }
     }
-    if (!piece.held || !p.carrier) return;
-    if (auto spot = stage.finger_at(*p.carrier)) {
+    if (!carrier) return;
+    if (auto spot = stage.finger_at(*carrier)) {
         piece.x = spot->x - p.origin_x;
         piece.y = spot->y - p.origin_y;
     } else {
-        drop(n, piece, stage.last_point(*p.carrier));
+        p.carried.erase(*carrier);
+        drop(n, piece, stage.last_point(*carrier));
     }
+}
+
+std::optional<int> JigsawMode::carrier_of(int n, const Piece& piece) const {
+    for (const auto& [finger, carried] : board(n).carried)
+        if (carried.get() == &piece) return finger;
+    return std::nullopt;
+}
+
+void JigsawMode::take(int n, Piece& piece, int finger) {
+    Board& p = at(n);
+    Stage& stage = m_game.stage();
+    p.carried[finger] = stage.handle(&piece);
+    piece.held = true;
+    if (Container* board = p.container.get()) board->bring_to_top(&piece);
+    // The finger wins over a flight still under way.
+    stage.animator().start(&piece, Property::x, piece.x, piece.x, 0, ease::linear);
+    stage.animator().start(&piece, Property::y, piece.y, piece.y, 0, ease::linear);
 }
 
 void JigsawMode::drop(int n, Piece& piece, Stage::Point point) {
     Board& p = at(n);
-    p.carrier.reset();
     piece.held = false;
     piece.x = point.x - p.origin_x;
     piece.y = point.y - p.origin_y;
@@ -503,7 +535,7 @@ void JigsawMode::state(const std::string& label, nlohmann::json& out) const {
     const Board& p = board(n);
     out["puzzle"] = n;
     out["pointer_held"] = !p.fingers_held.empty();
-    out["piece_taken"] = p.carrier.has_value();
+    out["piece_taken"] = !p.carried.empty();
     out["playing"] = p.playing;
     out["snapped_count"] = p.snapped_count;
     out["columns"] = p.columns;

@@ -2,6 +2,7 @@
 // The jigsaw mode: twelve 3x3 boards, their play, and the pages that list them.
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,9 +32,10 @@ public:
         Handle<Container> container;        // the board built on the stage, while it stands
         std::vector<Handle<Piece>> pieces;
         BevelFilter bevel;
-        std::set<int> fingers_held;  // pressed on the screen, not yet released
-        std::optional<int> carrier;  // the finger a piece follows; one piece at a time
-        bool playing = false;        // the pieces have been scattered
+        std::set<int> fingers_held;            // pressed on the screen, not yet released
+        std::map<int, Handle<Piece>> carried;  // finger -> the piece that follows it
+        std::set<int> fingers_spent;           // lost their piece to a newer finger: take none until lifted
+        bool playing = false;                  // the pieces have been scattered
         int snapped_count = 0;
     };
     const Board& board(int n) const { return m_boards.at(static_cast<std::size_t>(n - 1)); }
@@ -52,7 +54,9 @@ private:
     Piece* topmost_loose_piece_at(int n, double x, double y);
     void keep_on_stage(int n, Piece& piece);
     void keep_off_ways_out(int n, Piece& piece);
+    void take(int n, Piece& piece, int finger);
     void drop(int n, Piece& piece, Stage::Point point);
+    std::optional<int> carrier_of(int n, const Piece& piece) const;
     void win(int n);
     void remove_board(int n);
     void leave(int n);  // a way out of jigsaw n's screen

@@ -97,14 +97,13 @@ void PuzzleMode::setup(int n) {
         DisplayObject* p = piece(k);
         s.start_x[static_cast<std::size_t>(k - 1)] = p->x;
         s.start_y[static_cast<std::size_t>(k - 1)] = p->y;
-        // press on a shown piece no finger carries     -> lifted: it follows that finger, under the ways out
-        // press on a piece another finger carries      -> nothing
+        // press on a shown piece                       -> lifted: it follows that finger, under the ways out;
+        //                                                 a piece another finger carries changes hands, so a
+        //                                                 finger resting on it holds it from no one
         // release of the carrying finger, anywhere     -> dropped: over its place it snaps, else it jumps back
         // release of another finger over it            -> nothing
         // release on a shown piece no finger carries   -> a drop where it stands
-        m_game.arm(piece_name(k), Input::press, lift_key, [this, k](const Event& press) {
-            if (!m_game.stage().finger_dragging(piece(k))) lift_piece(k, press);
-        });
+        m_game.arm(piece_name(k), Input::press, lift_key, [this, k](const Event& press) { lift_piece(k, press); });
         m_game.arm(piece_name(k), Input::release, drop_key, [this, n, k](const Event& release) {
             auto carrier = m_game.stage().finger_dragging(piece(k));
             if (!carrier || *carrier == release.finger) drop_piece(n, k);

@@ -4,7 +4,7 @@ set_target_properties(popjoy PROPERTIES EXCLUDE_FROM_ALL ON)
 # needs a newer C++ library than Emscripten 3.1.6 ships.
 add_executable(popjoy_web src/app/web_main.cpp src/app/app.cpp src/app/dump.cpp src/platform/web/web_platform.cpp)
 target_link_libraries(popjoy_web PRIVATE popjoy_game PkgConfig::SDL2)
-target_compile_definitions(popjoy_web PRIVATE POPJOY_ASSETS_DIR="/assets")
+target_compile_definitions(popjoy_web PRIVATE POPJOY_ASSETS_DIR="/assets" POPJOY_VERSION="${PROJECT_VERSION}")
 set(web_dir "${CMAKE_SOURCE_DIR}/src/platform/web")
 set(page_dir "${CMAKE_BINARY_DIR}/page")
 # emcc writes the game (index.js, .wasm, .data, .worker.js); scripts/web/finish_page.mjs

@@ -176,3 +176,54 @@ TEST(ProgressFiles, a_pipe_in_place_of_a_file_is_passed_over_and_left_alone) {
     game.tap("btn_playmain");
     EXPECT_EQ(game.screen(), "menu");
 }
+
+// A grown-up sees on the title whether the wins are kept: a sign where a save or a
+// creation failed, and the dump's "storage" says the same.
+TEST(ProgressFiles, the_title_signs_storage_that_keeps_nothing) {
+    struct Case {
+        std::string what;
+        std::function<void(const std::filesystem::path&)> damage;
+        bool kept_at_first, kept_after_a_win;
+    };
+    std::vector<Case> cases = {
+        {"a folder that keeps", [](const std::filesystem::path&) {}, true, true},
+        {"a folder that is gone", [](const std::filesystem::path& d) { std::filesystem::remove_all(d); }, false, false},
+        // Made at start-up as a folder: nothing fails until the win is saved.
+        {"a file that is a folder", [](const std::filesystem::path& d) { std::filesystem::create_directory(d / "p5.txt"); },
+         true, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        c.damage(dir.path());
+        Game game(Game::in(dir.path()));
+        game.to_title();
+        auto sign = [&] { return game.object("storage_sign"); };
+        ASSERT_TRUE(sign());
+        EXPECT_EQ(game.dump()["storage"], c.kept_at_first ? "kept" : "not kept");
+        EXPECT_EQ(sign()->visible, !c.kept_at_first);
+        game.root().progress().mark(5);
+        game.tap("btn_playmain").wait(20).touch("btn_kembalimenudepan").wait(70);
+        ASSERT_EQ(game.screen(), "awal");
+        EXPECT_EQ(game.dump()["storage"], c.kept_after_a_win ? "kept" : "not kept");
+        EXPECT_EQ(sign()->visible, !c.kept_after_a_win);
+    }
+}
+
+// Another copy of the game (a second tab of the page) wrote a win: the slot's
+// memory follows its file at once, so the page marks it at its next entry.
+TEST(ProgressFiles, a_win_another_copy_wrote_is_marked_at_the_next_entry_of_its_page) {
+    test::ScratchDir dir;
+    Game game(Game::in(dir.path()));
+    game.to_title().tap("btn_playmain").wait(20).touch("btn_mulaijigsaw").wait(60);
+    ASSERT_EQ(game.screen(), "m_js1");
+    std::ofstream(dir.path() / "p3.txt") << "1";
+    PlatformEvent written{PlatformEvent::Type::storage_changed};
+    written.file = "p3.txt";
+    game.app().handle(written);
+    EXPECT_EQ(game.root().progress().value(3), 1);
+    game.tap("btnjigsaw2").wait(10).tap("btn_kembalipuzzle1_2").wait(60);
+    ASSERT_EQ(game.screen(), "m_js1");
+    EXPECT_EQ(dynamic_cast<Clip*>(game.object("btnjigsaw3"))->current_frame(), 2);
+    EXPECT_EQ(dynamic_cast<Clip*>(game.object("btnjigsaw2"))->current_frame(), 1);
+}

@@ -81,6 +81,9 @@ def title():
         inst("btn_play", 400, 345, name="btn_playmain"),
         inst("btn_exit", 750, 50, name="btn_keluar1"),
         scene_grownups.title_control(),
+        # Shown only where the browser or the disk keeps nothing: for a grown-up, beside
+        # the grown-ups' control and out of the child's way.
+        inst("storage_sign", 112, 438, name="storage_sign", visible=False),
     ] + fields + scene_grownups.gate()
 
 

@@ -66,6 +66,7 @@ App::App(Platform& platform, const std::filesystem::path& assets_dir, bool with_
     if (!std::filesystem::is_regular_file(checked, ec)) checked = POPJOY_CHECKED_ART;
 #endif
     m_assets.trust_checked_art(checked);
+
     // The game's clip classes are defined before the layout that places them.
     if (with_game) m_game = std::make_unique<RootScene>(m_platform, m_assets, m_stage);
     m_assets.load();
@@ -98,6 +99,9 @@ void App::handle(const PlatformEvent& event) {
     }
     case PlatformEvent::Type::quit_requested:
         m_platform.quit();
+        break;
+    case PlatformEvent::Type::storage_changed:
+        if (m_game) m_game->storage_changed(event.file);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/dump.hpp"
 
 #include "app/app.hpp"
+#include "shell/root_scene.hpp"
 
 namespace popjoy {
 
@@ -23,12 +24,16 @@ json dump(App& app) {
         if (auto* text = dynamic_cast<TextField*>(&o)) entry["text"] = text->text;
         objects.push_back(entry);
     });
+    bool kept = app.game() ? app.game()->progress().kept() : app.platform().storage().keeps();
+    std::string build = app.platform().build();
     return {{"label", app.scene().label()},
             {"position", app.scene().position()},
             {"playing", app.scene().playing()},
             {"tick", app.ticks()},
             {"objects", objects},
-            {"state", app.scene().state()}};
+            {"state", app.scene().state()},
+            {"storage", kept ? "kept" : "not kept"},
+            {"build", build.empty() ? POPJOY_VERSION : build}};
 }
 
 }  // namespace popjoy

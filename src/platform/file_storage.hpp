@@ -69,6 +69,7 @@ public:
     bool exists(std::string_view file) override;
     std::optional<std::string> read(std::string_view file, std::string* error = nullptr) override;
     bool write(std::string_view file, std::string_view content, std::string* error = nullptr) override;
+    bool keeps() override { return false; }
 
 private:
     std::map<std::string, std::string, std::less<>> m_files;

@@ -45,9 +45,12 @@ struct KeyEvent {
 };
 
 struct PlatformEvent {
-    enum class Type { pointer, key, quit_requested } type;
+    // storage_changed: another copy of the game (a second tab of the page) wrote
+    // `file`; with no file, whether the storage keeps what is written has changed.
+    enum class Type { pointer, key, quit_requested, storage_changed } type;
     PointerEvent pointer{};
     KeyEvent key{};
+    std::string file{};
 };
 
 // The app's private storage. Paths are bare file names inside one directory:
@@ -62,6 +65,8 @@ public:
     virtual bool write(std::string_view file, std::string_view content, std::string* error = nullptr) = 0;
     // Removes what interrupted writes of these files left behind, and nothing else.
     virtual void remove_leftovers(const std::vector<std::string>& files) { (void)files; }
+    // Whether what is written here outlives the run (a failed write says so itself).
+    virtual bool keeps() { return true; }
 };
 
 class Platform {
@@ -110,6 +115,9 @@ public:
     // The game's tick counter, so recorded effects carry the time they happened.
     virtual void set_tick(std::uint64_t tick) = 0;
     virtual EventLog& log() = 0;
+    // Which build runs, where the platform knows better than the version (a web
+    // page names the build its files were checked against); empty elsewhere.
+    virtual std::string build() const { return {}; }
 };
 
 }  // namespace popjoy

@@ -82,6 +82,12 @@ void ProgressStore::set(int n, int value) {
     save(n);
 }
 
+void ProgressStore::reload(std::string_view file) {
+    // A slot whose own save failed keeps its memory, as at any load.
+    for (int n = 1; n <= slot_count; ++n)
+        if (file == file_name(n)) load(n);
+}
+
 int ProgressStore::read_int(std::string_view text) {
     std::size_t i = 0;
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };

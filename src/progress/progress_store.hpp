@@ -38,6 +38,10 @@ public:
     // cannot be made): warns "progress will not be kept: WHY" once a run. The game
     // plays on, memory holding every win until the app quits.
     void not_kept(const std::string& why);
+    // Whether progress is kept: no save or creation failed this run and the storage keeps.
+    bool kept() const { return !m_warned && m_storage.keeps(); }
+    // Another copy of the game wrote `file`: a slot's memory follows its file.
+    void reload(std::string_view file);
 
     static std::string file_name(int n) { return "p" + std::to_string(n) + ".txt"; }
     // Leading white space skipped, an optional sign, the digits; the rest is

@@ -27,6 +27,8 @@ struct ShellScreen {
     int position;
 };
 constexpr ShellScreen title_screen{screens::title, 69}, menu_screen{screens::menu, 75}, exit_screen{screens::exit, 700};
+// On the title, for a grown-up: a picture that says no win will be kept.
+constexpr const char* storage_sign = "storage_sign";
 
 }  // namespace
 
@@ -81,7 +83,7 @@ void RootScene::check_assets() const {
     for (int n = 1; n <= ProgressStore::slot_count; ++n) fields.push_back(numbered("txtp_", n));
     std::string title(screens::title), menu(screens::menu), exit(screens::exit);
     m_assets.require_instances(title, fields);
-    m_assets.require_instances(title, {"btn_playmain", "btn_keluar1", "btn_grownups"});
+    m_assets.require_instances(title, {"btn_playmain", "btn_keluar1", "btn_grownups", storage_sign});
     m_assets.require_instances(title, ParentalGate::instances());
     m_assets.require_instances(menu, {"btn_mulaipop", "btn_mulaipuzzle", "btn_mulaijigsaw", "btn_kembalimenudepan"});
     m_assets.require_instances(exit, {"btn_exitsekali", "btn_kembalimain", "promosi1", "promosi2"});
@@ -215,6 +217,7 @@ void RootScene::on_key_down(KeyDown& event) {
 void RootScene::setup_title() {
     for (int n = 1; n <= ProgressStore::slot_count; ++n) m_progress.load(n);
     m_scene->stop();
+    show_storage_sign();
     if (auto* play = placed("btn_playmain")) m_stage.pop_in(play, 1, 3);
     arm_way_out("btn_keluar1", Input::click, "to_exit_screen", [this] {
         m_ads.hide_banner();
@@ -232,6 +235,16 @@ void RootScene::setup_title() {
     });
     m_ads.banner_unit_id = m_ads.settings().banner_unit;
     m_ads.create_banner();
+}
+
+void RootScene::show_storage_sign() {
+    if (m_scene->label() != title_screen.label) return;
+    if (auto* sign = placed(storage_sign)) sign->visible = !m_progress.kept();
+}
+
+void RootScene::storage_changed(const std::string& file) {
+    if (!file.empty()) m_progress.reload(file);
+    show_storage_sign();
 }
 
 void RootScene::setup_menu() {

@@ -78,6 +78,8 @@ public:
     std::string store_link_1, store_link_2;
 
     nlohmann::json state() const;
+    // Another copy of the game wrote `file`, or (no file) whether storage keeps changed.
+    void storage_changed(const std::string& file);
 
 private:
     void startup();
@@ -85,6 +87,7 @@ private:
     void setup_title();
     void setup_menu();
     void setup_exit_screen();
+    void show_storage_sign();
 
     Platform& m_platform;
     AssetLibrary& m_assets;

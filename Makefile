@@ -68,8 +68,11 @@ web:
 serve-web: web
 	node scripts/web/serve.mjs build/web/page $(WEB_PORT)
 
+# Each file of browser tests runs, whatever the one before said; any failure fails the target.
+WEB_TESTS = web_test storage_test mend_test
 test-web: web
-	node tests/web/web_test.mjs build/web/page build/web/test-output
+	@failed=0; for t in $(WEB_TESTS); do echo "== tests/web/$$t.mjs"; \
+	  node tests/web/$$t.mjs build/web/page build/web/test-output || failed=1; done; exit $$failed
 
 # How the page loads on a slow phone (1.6 Mbit/s, 150 ms, CPU 4x): from this
 # server, then from a plain static one. Figures in docs/platforms.md.
@@ -77,6 +80,7 @@ BENCH_WEB_RUNS ?= 3
 bench-web: web
 	node tests/web/bench_load.mjs build/web/page --runs $(BENCH_WEB_RUNS)
 	node tests/web/bench_load.mjs build/web/page --runs $(BENCH_WEB_RUNS) --plain
+	node tests/web/bench_serve.mjs build/web/page --requests 1000
 
 # The long monkey run under ASan and UBSan, through every ad mode.
 STRESS_EVENTS ?= 1000000

@@ -1,35 +1,32 @@
 // Finishes the page in build/web/page after emcc has written the game
-// (index.js, index.wasm, index.data, index.worker.js): the HTML with the game's
-// art inline and each file's size for its progress bar, the service worker
-// that keeps this build for offline play, the web app manifest with its icons,
-// and every text or binary file pre-compressed (.br, .gz) for hosts that serve those.
-// usage: node scripts/web/finish_page.mjs PAGE_DIR SOURCE_DIR
+// (index.js, index.wasm, index.worker.js): the assets packed into index.data,
+// the HTML with the game's art inline and each file's size and content hash
+// (its progress bar counts the bytes, and nothing runs that is not this
+// build's), the service worker that keeps this build for offline play and
+// checks every file it keeps against the same hashes, the web app manifest with
+// its icons, and every text or binary file pre-compressed (.br, .gz) for hosts
+// that serve those.
+// usage: node scripts/web/finish_page.mjs PAGE_DIR SOURCE_DIR CHECKED_ART_LIST
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join, relative } from "node:path";
 import { brotliCompressSync, gzipSync, constants } from "node:zlib";
 
-const [pageDir, sourceDir] = process.argv.slice(2);
-if (!pageDir || !sourceDir) throw new Error("usage: finish_page.mjs PAGE_DIR SOURCE_DIR");
-const web = join(sourceDir, "src/platform/web");
 const game = ["index.js", "index.wasm", "index.data", "index.worker.js"];
 const icons = { "icon-192.png": 192, "icon-512.png": 512, "icon-maskable-512.png": 512 };
-
+// What the service worker keeps: the page, its manifest and small icon, the game.
+// The large icons are for installing, which needs the network anyway.
+const kept = ["./", "manifest.webmanifest", "icon-192.png", ...game];
 // Sky behind the icon, edge to edge, for launchers that cut icons to their own shape.
 const sky = "#4FB6EE";
-const iconSvg = readFileSync(join(sourceDir, "packaging/com.popjoy.popjoy.svg"), "utf8");
-const iconBody = iconSvg.replace(/^[\s\S]*?<svg[^>]*>/, "").replace(/<\/svg>\s*$/, "");
-// Launchers keep the circle of 80 % of the width: the icon's rounded square fits inside at 0.7.
-const maskable = `<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">` +
-  `<rect width="256" height="256" fill="${sky}"/><g transform="translate(38.4 38.4) scale(.7)">${iconBody}</g></svg>`;
+
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
 function rasterise(svg, size, out) {
   const run = spawnSync("rsvg-convert", ["-w", String(size), "-h", String(size), "-o", out], { input: svg });
   if (run.status !== 0) throw new Error(`rsvg-convert for ${out}: ${run.error || run.stderr}`);
 }
-for (const [name, size] of Object.entries(icons))
-  rasterise(name.includes("maskable") ? maskable : iconSvg, size, join(pageDir, name));
 
 // One SVG inline, its ids given a prefix so that two copies in one page keep their own gradients.
 function inline(svg, prefix, className) {
@@ -41,44 +38,95 @@ function inline(svg, prefix, className) {
       .replace("<svg", `<svg class="${className}" aria-hidden="true"`))
     .trim();
 }
-const sizes = Object.fromEntries(game.map((f) => [f, statSync(join(pageDir, f)).size]));
-const version = createHash("sha256");
-for (const f of [...game, ...Object.keys(icons)]) version.update(readFileSync(join(pageDir, f)));
-version.update(readFileSync(join(web, "shell.html"))).update(readFileSync(join(web, "sw.js")));
-const build = version.digest("hex").slice(0, 12);
 
-let icon = 0;
-const logo = readFileSync(join(sourceDir, "assets/art/logo_popjoy.svg"), "utf8");
-const html = readFileSync(join(web, "shell.html"), "utf8")
-  .replace(/<!-- popjoy:icon -->/g, () => inline(iconSvg, `i${icon++}_`, "icon"))
-  .replace("<!-- popjoy:logo -->", () => inline(logo, "l_", "logo"))
-  .replace(/\/\* popjoy:files \*\/ \{[^}]*\}/, JSON.stringify(sizes))
-  .replace('/* popjoy:build */ ""', JSON.stringify(build));
-writeFileSync(join(pageDir, "index.html"), html);
-
-const worker = readFileSync(join(web, "sw.js"), "utf8")
-  .replace('"popjoy:version"', JSON.stringify(`popjoy-${build}`))
-  // The large icons are for installing, which needs the network anyway: not kept ahead.
-  .replace('["popjoy:shell"]', JSON.stringify(["./", "manifest.webmanifest", "icon-192.png"]))
-  .replace('["popjoy:game"]', JSON.stringify(game));
-writeFileSync(join(pageDir, "sw.js"), worker);
-
-const manifest = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
-manifest.icons = Object.entries(icons).map(([src, size]) => ({
-  src, sizes: `${size}x${size}`, type: "image/png", purpose: src.includes("maskable") ? "maskable" : "any",
-}));
-writeFileSync(join(pageDir, "manifest.webmanifest"), JSON.stringify(manifest, null, 2) + "\n");
-
-// Kept only where they save a tenth or more.
-for (const f of ["index.html", "sw.js", "manifest.webmanifest", ...game]) {
-  const raw = readFileSync(join(pageDir, f));
-  const packed = {
-    br: brotliCompressSync(raw, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: raw.length } }),
-    gz: gzipSync(raw, { level: 9 }),
-  };
-  for (const [suffix, bytes] of Object.entries(packed)) {
-    rmSync(join(pageDir, `${f}.${suffix}`), { force: true });
-    if (bytes.length < raw.length * 0.9) writeFileSync(join(pageDir, `${f}.${suffix}`), bytes);
-  }
+// The assets as the game reads them under /assets, with the build's list of the
+// pictures it checked: a 32-bit little-endian length, a JSON list of
+// [path, size], then the bytes in that order (page.js lays them out).
+function packAssets(sourceDir, checkedArt) {
+  const root = join(sourceDir, "assets");
+  const found = [];
+  (function walk(dir) {
+    for (const entry of readdirSync(dir, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) {
+        if (path !== join(root, "demo")) walk(path);
+      } else {
+        found.push(path);
+      }
+    }
+  })(root);
+  const parts = found.map((path) => ["/assets/" + relative(root, path), readFileSync(path)]);
+  parts.push(["/assets/checked-art.list", readFileSync(checkedArt)]);
+  const list = Buffer.from(JSON.stringify(parts.map(([path, bytes]) => [path, bytes.length])));
+  const length = Buffer.alloc(4);
+  length.writeUInt32LE(list.length);
+  return Buffer.concat([length, list, ...parts.map(([, bytes]) => bytes)]);
 }
-console.log(`page ${build}: ${Object.entries(sizes).map(([f, n]) => `${f} ${n}`).join(", ")}`);
+
+// Writes the page around the game files in `pageDir`; returns the build's id.
+// `assets: false` keeps the index.data that is there (a test making a new build
+// of a copied page), `compress: false` leaves out the .br and .gz files.
+export function finishPage(pageDir, sourceDir, checkedArt, { assets = true, compress = true } = {}) {
+  const web = join(sourceDir, "src/platform/web");
+  const iconSvg = readFileSync(join(sourceDir, "packaging/com.popjoy.popjoy.svg"), "utf8");
+  const iconBody = iconSvg.replace(/^[\s\S]*?<svg[^>]*>/, "").replace(/<\/svg>\s*$/, "");
+  // Launchers keep the circle of 80 % of the width: the icon's rounded square fits inside at 0.7.
+  const maskable = `<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">` +
+    `<rect width="256" height="256" fill="${sky}"/><g transform="translate(38.4 38.4) scale(.7)">${iconBody}</g></svg>`;
+  for (const [name, size] of Object.entries(icons))
+    rasterise(name.includes("maskable") ? maskable : iconSvg, size, join(pageDir, name));
+  if (assets) writeFileSync(join(pageDir, "index.data"), packAssets(sourceDir, checkedArt));
+
+  const manifest = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
+  manifest.icons = Object.entries(icons).map(([src, size]) => ({
+    src, sizes: `${size}x${size}`, type: "image/png", purpose: src.includes("maskable") ? "maskable" : "any",
+  }));
+  writeFileSync(join(pageDir, "manifest.webmanifest"), JSON.stringify(manifest, null, 2) + "\n");
+
+  const files = Object.fromEntries(game.map((f) => {
+    const bytes = readFileSync(join(pageDir, f));
+    return [f, { size: bytes.length, sha256: sha256(bytes) }];
+  }));
+  // The build is named by everything it is made of.
+  const version = createHash("sha256");
+  for (const f of [...game, "manifest.webmanifest", ...Object.keys(icons)]) version.update(f).update(sha256(readFileSync(join(pageDir, f))));
+  for (const f of ["shell.html", "storage.js", "sw.js"]) version.update(f).update(readFileSync(join(web, f)));
+  const build = version.digest("hex").slice(0, 12);
+
+  let icon = 0;
+  const logo = readFileSync(join(sourceDir, "assets/art/logo_popjoy.svg"), "utf8");
+  const html = readFileSync(join(web, "shell.html"), "utf8")
+    .replace(/<!-- popjoy:icon -->/g, () => inline(iconSvg, `i${icon++}_`, "icon"))
+    .replace("<!-- popjoy:logo -->", () => inline(logo, "l_", "logo"))
+    .replace("<!-- popjoy:storage -->", () => `<script>\n${readFileSync(join(web, "storage.js"), "utf8")}</script>`)
+    .replace(/\/\* popjoy:files \*\/ \{[^;]*\}\};/, () => JSON.stringify(files) + ";")
+    .replace('/* popjoy:build */ ""', JSON.stringify(build));
+  writeFileSync(join(pageDir, "index.html"), html);
+
+  const hashes = Object.fromEntries(kept.map((f) => [f, sha256(readFileSync(join(pageDir, f === "./" ? "index.html" : f)))]));
+  const worker = readFileSync(join(web, "sw.js"), "utf8")
+    .replace('"popjoy:version"', JSON.stringify(`popjoy-${build}`))
+    .replace('{ "popjoy:files": "" }', JSON.stringify(hashes));
+  writeFileSync(join(pageDir, "sw.js"), worker);
+
+  for (const f of ["index.html", "sw.js", "manifest.webmanifest", ...game]) {
+    for (const suffix of ["br", "gz"]) rmSync(join(pageDir, `${f}.${suffix}`), { force: true });
+    if (!compress) continue;
+    const raw = readFileSync(join(pageDir, f));
+    const packed = {
+      br: brotliCompressSync(raw, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: raw.length } }),
+      gz: gzipSync(raw, { level: 9 }),
+    };
+    // Kept only where they save a tenth or more.
+    for (const [suffix, bytes] of Object.entries(packed))
+      if (bytes.length < raw.length * 0.9) writeFileSync(join(pageDir, `${f}.${suffix}`), bytes);
+  }
+  console.log(`page ${build}: ${Object.entries(files).map(([f, { size }]) => `${f} ${size}`).join(", ")}`);
+  return build;
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [pageDir, sourceDir, checkedArt] = process.argv.slice(2);
+  if (!pageDir || !sourceDir || !checkedArt) throw new Error("usage: finish_page.mjs PAGE_DIR SOURCE_DIR CHECKED_ART_LIST");
+  finishPage(pageDir, sourceDir, checkedArt);
+}

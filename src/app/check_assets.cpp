@@ -14,7 +14,16 @@
 
 using namespace popjoy;
 
-int main(int argc, char** argv) {
+// Emscripten 3.1.6 runs a `main` only under that name, and clang 16 names one that
+// takes arguments otherwise: unnamed, the page's check would never start and the
+// build would wait on it for ever.
+#ifdef __EMSCRIPTEN__
+#define POPJOY_ENTRY __attribute__((export_name("main")))
+#else
+#define POPJOY_ENTRY
+#endif
+
+POPJOY_ENTRY int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: popjoy_check_assets ASSETS_DIR CHECKED_ART_FILE\n";
         return 2;

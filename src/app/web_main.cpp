@@ -17,43 +17,60 @@ using namespace popjoy;
 
 namespace {
 
-constexpr const char* storage_dir = "/storage";
 constexpr const char* assets_dir = "/assets";  // packed into the page's data file
 
-struct WebGame {
-    WebPlatform platform;
-    App app;
+std::unique_ptr<WebPlatform> platform;
+std::unique_ptr<App> game;
 
-    explicit WebGame(SdlOptions options) : platform(std::move(options)), app(platform, assets_dir) {}
-};
+// Each step of the start is one turn of the browser's event loop, so the page
+// paints its bar in between; the page counts the steps named here.
+void step_done(const char* step) { EM_ASM({ if (Module.popjoyStep) Module.popjoyStep(UTF8ToString($0)); }, step); }
 
-WebGame* game = nullptr;
+void stopped(const std::exception& e) {
+    std::cerr << "popjoy: " << e.what() << "\n";
+    EM_ASM({ if (Module.onAbort) Module.onAbort(UTF8ToString($0)); }, e.what());
+}
 
 void frame() {
-    App& app = game->app;
-    app.step(std::chrono::steady_clock::now().time_since_epoch());
-    if (game->platform.take_title_request() && app.game()) {
+    game->step(std::chrono::steady_clock::now().time_since_epoch());
+    if (platform->take_title_request() && game->game()) {
         // A page has nothing to close: quitting goes the way of the exit screen's home control.
-        app.game()->stop_all_sounds();
-        app.game()->go_to_title();
+        game->game()->stop_all_sounds();
+        game->game()->go_to_title();
     }
 }
 
-void start() {
+void play() {
+    game->start();
+    EM_ASM({ Module.popjoyStarted = true; });
+    emscripten_set_main_loop(frame, 0, false);
+}
+
+void load_game(void*) {
+    try {
+        game = std::make_unique<App>(*platform, assets_dir);
+    } catch (const std::exception& e) {
+        return stopped(e);
+    }
+    step_done("assets");
+    // The launch creates and reads the progress files: what the browser kept must be in.
+    open_page_storage(play);
+}
+
+void open_window() {
     SdlOptions options;
-    options.storage_dir = storage_dir;
+    // Progress goes to the page's storage (WebStorage), never to SDL's folder.
+    options.storage_dir = "/unused";
     options.ad_art_dir = std::string(assets_dir) + "/ads";
     options.ads = "none";  // a page reaches no ad network
     options.trace_to_stderr = true;  // the browser's console is a page's debug output
     try {
-        game = new WebGame(options);
+        platform = std::make_unique<WebPlatform>(options);
     } catch (const std::exception& e) {
-        std::cerr << "popjoy: " << e.what() << "\n";
-        return;
+        return stopped(e);
     }
-    game->app.start();
-    EM_ASM({ Module.popjoyStarted = true; });
-    emscripten_set_main_loop(frame, 0, false);
+    step_done("platform");
+    emscripten_async_call(load_game, nullptr, 0);
 }
 
 }  // namespace
@@ -62,12 +79,11 @@ void start() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* popjoy_dump() {
     static std::string text;
     if (!game) return "null";
-    text = dump(game->app).dump();
+    text = dump(*game).dump();
     return text.c_str();
 }
 
 int main() {
-    // Progress is read from the browser before the game starts, as a launch reads its files.
-    mount_persistent_storage(storage_dir, start);
+    open_window();
     return 0;
 }

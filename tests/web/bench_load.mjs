@@ -2,7 +2,9 @@
 // and the CPU 4× slower (Chromium's own throttling, on every target the page makes),
 // a phone held sideways. Reports, for a first load, a second load and a load with
 // the network off: bytes over the wire, the time to the first picture (the first
-// frame that is not one flat colour) and to the title.
+// frame that is not one flat colour), to the title, and the longest the progress
+// bar stood still before it (read off the frames the screen showed, so a bar the
+// compositor moves while the page itself is busy counts as moving).
 // usage: node tests/web/bench_load.mjs PAGE_DIR [--runs N] [--plain] [--fast]
 //   --plain  serve with python3 -m http.server (no special headers, no compression)
 //   --fast   no throttling
@@ -51,7 +53,7 @@ async function startServer() {
 }
 
 // Enough of PNG for Chromium's screencast frames: 8-bit RGB or RGBA, not interlaced.
-function flatColour(png) {
+function decodePng(png) {
   const width = png.readUInt32BE(16), height = png.readUInt32BE(20), type = png[25];
   const channels = type === 6 ? 4 : 3;
   const parts = [];
@@ -61,8 +63,8 @@ function flatColour(png) {
     at += 12 + length;
   }
   const raw = inflateSync(Buffer.concat(parts));
-  const stride = width * channels;
-  let prev = new Uint8Array(stride), first = null;
+  const stride = width * channels, rows = [];
+  let prev = new Uint8Array(stride);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     const row = new Uint8Array(stride);
@@ -72,14 +74,33 @@ function flatColour(png) {
       const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
       row[i] = (line[i] + pred) & 255;
     }
-    for (let x = 0; x < width; x++) {
-      const px = row.subarray(x * channels, x * channels + 3);
-      if (!first) first = [...px];
-      else if (Math.abs(px[0] - first[0]) + Math.abs(px[1] - first[1]) + Math.abs(px[2] - first[2]) > 24) return false;
-    }
+    rows.push(row);
     prev = row;
   }
+  return { width, height, channels, pixel: (x, y) => rows[y].subarray(x * channels, x * channels + 3) };
+}
+
+function flatColour(image) {
+  const first = image.pixel(0, 0);
+  for (let y = 0; y < image.height; y++)
+    for (let x = 0; x < image.width; x++) {
+      const px = image.pixel(x, y);
+      if (Math.abs(px[0] - first[0]) + Math.abs(px[1] - first[1]) + Math.abs(px[2] - first[2]) > 24) return false;
+    }
   return true;
+}
+
+// How much of the bar is filled, in frame pixels along its middle: the fill runs
+// pink to orange to yellow, the empty bar is cream (#FFF6E0).
+function barLength(image, box) {
+  const y = Math.round(box.y + box.height / 2);
+  if (y < 0 || y >= image.height) return 0;
+  let filled = 0;
+  for (let x = Math.max(0, Math.round(box.x)); x < Math.min(image.width, Math.round(box.x + box.width)); x++) {
+    const [r, g, b] = image.pixel(x, y);
+    if (r > 200 && (g < 225 || b < 200)) filled++;
+  }
+  return filled;
 }
 
 async function oneRun() {
@@ -113,14 +134,21 @@ async function oneRun() {
   await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
   while (!page) await new Promise((r) => setTimeout(r, 20));
 
-  let pictureAt = null, navigatedAt = 0;
+  let pictureAt = null, navigatedAt = 0, barBox = null, bar = [];
   cdp.on((m) => {
     if (m.method !== "Page.screencastFrame" || m.sessionId !== page) return;
     cdp.send("Page.screencastFrameAck", { sessionId: m.params.sessionId }, page).catch(() => {});
     const at = m.params.metadata.timestamp ? m.params.metadata.timestamp * 1000 : Date.now();
-    if (pictureAt === null && at > navigatedAt && !flatColour(Buffer.from(m.params.data, "base64"))) pictureAt = at;
+    if (at <= navigatedAt) return;
+    const image = decodePng(Buffer.from(m.params.data, "base64"));
+    if (pictureAt === null && !flatColour(image)) pictureAt = at;
+    if (barBox) {
+      const scale = image.width / phone.width;
+      bar.push([at, barLength(image, { x: barBox.x * scale, y: barBox.y * scale, width: barBox.width * scale, height: barBox.height * scale })]);
+    }
   });
-  await cdp.send("Page.startScreencast", { format: "png", maxWidth: 320, maxHeight: 320 }, page);
+  // Wide enough that a bar creeping on moves a pixel in well under a second.
+  await cdp.send("Page.startScreencast", { format: "png", maxWidth: 960, maxHeight: 960 }, page);
 
   const label = async () => (await cdp.send("Runtime.evaluate", {
     expression: "window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())).label : null",
@@ -133,13 +161,20 @@ async function oneRun() {
     server.tally.bytes = 0;
     server.tally.requests = [];
     pictureAt = null;
+    barBox = null;
+    bar = [];
     navigatedAt = Date.now();
     await cdp.send("Page.navigate", { url: server.url }, page);
     let titleMs = null;
     while (Date.now() - navigatedAt < limitMs) {
+      if (!barBox) barBox = (await cdp.send("Runtime.evaluate", {
+        expression: "(() => { const b = document.querySelector('#loader .bar'); if (!b) return null; const r = b.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; })()",
+        returnByValue: true, userGesture: false,
+      }, page).catch(() => ({ result: {} }))).result.value || null;
       if ((await label()) === "awal") { titleMs = Date.now() - navigatedAt; break; }
       await new Promise((r) => setTimeout(r, 200));
     }
+    const titleAt = navigatedAt + (titleMs ?? limitMs);
     const marks = titleMs === null ? {} : (await cdp.send("Runtime.evaluate", {
       expression: "Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name.replace('popjoy:', ''), Math.round(m.startTime)]))",
       returnByValue: true, userGesture: false,
@@ -149,9 +184,14 @@ async function oneRun() {
       seen = server.tally.bytes;
       await new Promise((r) => setTimeout(r, 500));
     }
+    // The longest the bar showed one length while it was there to be seen and not yet full.
+    let still = 0, since = null, shown = null;
+    for (const [at, length] of bar.filter(([at]) => at <= titleAt)) {
+      if (length !== shown) { if (since !== null && shown > 0) still = Math.max(still, at - since); since = at; shown = length; }
+    }
     return { bytes: server.tally.bytes, requests: server.tally.requests.length,
              picture_ms: pictureAt === null ? null : Math.round(pictureAt - navigatedAt), title_ms: titleMs,
-             paths: server.tally.requests, marks };
+             bar_still_ms: Math.round(still), paths: server.tally.requests, marks };
   }
 
   const first = await load(plain ? 40000 : 90000);
@@ -169,7 +209,7 @@ const results = [];
 for (let i = 0; i < runs; i++) {
   const r = await oneRun();
   results.push(r);
-  const line = (name, l) => `${name}: ${(l.bytes / 1e6).toFixed(3)} MB in ${l.requests} requests, picture ${l.picture_ms ?? "never"} ms, title ${l.title_ms ?? "never"} ms`;
+  const line = (name, l) => `${name}: ${(l.bytes / 1e6).toFixed(3)} MB in ${l.requests} requests, picture ${l.picture_ms ?? "never"} ms, title ${l.title_ms ?? "never"} ms, bar still at most ${l.bar_still_ms} ms`;
   console.log(`run ${i + 1}: ${line("first", r.first)}; ${line("second", r.second)}; offline: title ${r.offline.title_ms ?? "never"} ms`);
   if (i === 0) console.log(`  first load's requests: ${r.first.paths.join(" ")}`);
   for (const which of ["first", "second"])
@@ -185,5 +225,5 @@ for (const which of ["first", "second", "offline"]) {
   const ls = results.map((r) => r[which]);
   const picture = which === "offline" ? "" : `picture ${median(ls.map((l) => l.picture_ms))} ms, `;
   console.log(`  ${which.padEnd(7)} bytes ${median(ls.map((l) => l.bytes))}, requests ${median(ls.map((l) => l.requests))}, ` +
-              `${picture}title ${median(ls.map((l) => l.title_ms))} ms`);
+              `${picture}title ${median(ls.map((l) => l.title_ms))} ms, bar still at most ${Math.max(...ls.map((l) => l.bar_still_ms))} ms`);
 }

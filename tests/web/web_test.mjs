@@ -4,12 +4,13 @@
 // usage: node tests/web/web_test.mjs PAGE_DIR OUT_DIR
 import { chromium } from "playwright-core";
 import { spawn } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "../../scripts/web/serve.mjs";
 import { chromiumPath } from "./cdp.mjs";
+import { newBuild } from "./tab.mjs";
 
 const [pageDir = "build/web/page", outDir = "build/web/test-output"] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
@@ -308,7 +309,6 @@ await check("a jigsaw won in the page is marked completed after a reload, which 
   const touch = (type, p) => tab.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
   const box = await tab.canvas();
   const onStage = (x, y) => inBox(box, board.x + x, board.y + y);
-  const before = await tab.js("Module.popjoySaved");
   for (let tries = 0; tries < 20; tries++) {
     d = await tab.dump();
     const loose = d.state.pieces.filter((p) => !p.snapped);
@@ -332,14 +332,14 @@ await check("a jigsaw won in the page is marked completed after a reload, which 
   await tab.frames(30);
   await tab.shot("jigsaw_won.png");
 
-  // The write-through of the win; if it never comes, the reload below shows what was lost.
-  await tab.wait("the write-through", `Module.popjoySaved > ${before}`).catch(() => {});
+  // The win's own write, confirmed by the browser; if it never comes, the reload below shows what was lost.
+  await tab.js("popjoyStorage.settled()");
   const stored = await tab.js(`new Promise((resolve) => {
-    const open = indexedDB.open("/storage");
+    const open = indexedDB.open("popjoy");
     open.onerror = () => resolve(null);
     open.onsuccess = () => {
-      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/storage/p${n}.txt");
-      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      const get = open.result.transaction("files").objectStore("files").get("p${n}.txt");
+      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.bytes) : null);
       get.onerror = () => resolve(null);
     };
   })`);
@@ -450,14 +450,9 @@ await check("after one visit, and after an update, the game plays with the netwo
     await offline(t);
 
     // A new build: its service worker fetches it whole, then drops the old one.
-    const old = (await t.js("caches.keys()")).find((k) => k.startsWith("popjoy-"));
-    for (const file of ["sw.js", "index.html"]) {
-      rmSync(join(copy, `${file}.br`), { force: true });
-      rmSync(join(copy, `${file}.gz`), { force: true });
-      writeFileSync(join(copy, file), readFileSync(join(copy, file), "utf8").replaceAll(old.slice(7), "0next0build0"));
-    }
+    const next = newBuild(copy);
     await t.js("navigator.serviceWorker.getRegistration().then((r) => r.update())");
-    await t.wait("the new build's cache alone", "caches.keys().then((k) => k.join() === 'popjoy-0next0build0')");
+    await t.wait("the new build's cache alone", `caches.keys().then((k) => k.join() === 'popjoy-${next}')`);
     await offline(t);
   } finally {
     await visitor.close();

@@ -1,32 +1,27 @@
 // The page's side of the web platform, run inside the module (emcc --pre-js).
 
-// Mounts the browser's persistent storage on `dir`, loads what it kept, then calls back.
-Module.popjoyMount = function(dir) {
-  FS.mkdir(dir);
-  FS.mount(IDBFS, {}, dir);
-  FS.syncfs(true, function(err) {
-    if (err) console.warn("popjoy: stored progress not read: " + err);
-    Module._popjoy_storage_ready();
+// The game's assets, one file the page fetches while the module starts its
+// threads (index.data, packed by scripts/web/finish_page.mjs): a little-endian
+// 32-bit length, a JSON list of [path, size], then the files' bytes in that
+// order. They are laid out in the module's file system before main runs.
+if (typeof window === "object" && Module.popjoyAssets) {
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function() {
+    addRunDependency("popjoy-assets");
+    Module.popjoyAssets.then(function(buffer) {
+      var length = new DataView(buffer).getUint32(0, true);
+      var list = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
+      var at = 4 + length;
+      list.forEach(function(entry) {
+        FS.mkdirTree(entry[0].slice(0, entry[0].lastIndexOf("/")));
+        FS.writeFile(entry[0], new Uint8Array(buffer, at, entry[1]), { canOwn: true });
+        at += entry[1];
+      });
+      Module.popjoyAssets = null;
+      removeRunDependency("popjoy-assets");
+    }, function() { /* the page says what went wrong */ });
   });
-};
-
-// Every save is written through at once: a page can be closed at any moment.
-// One write-through at a time; a save that lands meanwhile is carried by the next.
-Module.popjoySaved = 0;
-(function() {
-  var syncing = false;
-  var again = false;
-  Module.popjoySync = function() {
-    if (syncing) { again = true; return; }
-    syncing = true;
-    FS.syncfs(false, function(err) {
-      syncing = false;
-      if (err) console.warn("popjoy: progress not stored: " + err);
-      Module.popjoySaved++;
-      if (again) { again = false; Module.popjoySync(); }
-    });
-  };
-})();
+}
 
 // The browser's back navigation is the back key: our own history entry is
 // pushed again at every back, so the page is never left.

@@ -6,25 +6,6 @@ namespace popjoy {
 
 namespace {
 
-// Every save is written through to the browser's storage at once (page.js),
-// so a completed jigsaw survives a reload.
-class SyncedStorage final : public Storage {
-public:
-    explicit SyncedStorage(Storage& inner) : m_inner(inner) {}
-    bool exists(std::string_view file) override { return m_inner.exists(file); }
-    std::optional<std::string> read(std::string_view file, std::string* error) override {
-        return m_inner.read(file, error);
-    }
-    bool write(std::string_view file, std::string_view content, std::string* error) override {
-        bool ok = m_inner.write(file, content, error);
-        if (ok) EM_ASM({ Module.popjoySync(); });
-        return ok;
-    }
-
-private:
-    Storage& m_inner;
-};
-
 void (*storage_ready)() = nullptr;
 
 }  // namespace
@@ -33,13 +14,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void popjoy_storage_ready() {
     if (storage_ready) storage_ready();
 }
 
-void mount_persistent_storage(const char* dir, void (*ready)()) {
+void open_page_storage(void (*ready)()) {
     storage_ready = ready;
-    EM_ASM({ Module.popjoyMount(UTF8ToString($0)); }, dir);
+    EM_ASM({ popjoyStorage.open().then(function() { Module._popjoy_storage_ready(); }); });
 }
 
-WebPlatform::WebPlatform(SdlOptions options)
-    : m_sdl(std::move(options)), m_storage(std::make_unique<SyncedStorage>(m_sdl.storage())) {
+WebPlatform::WebPlatform(SdlOptions options) : m_sdl(std::move(options)) {
     EM_ASM({ Module.popjoyTrapBack(); });
 }
 
@@ -53,6 +33,12 @@ void WebPlatform::poll(std::vector<PlatformEvent>& out) {
         e.key.key = Key::back;
         out.push_back(e);
     }
+    for (std::string& file : m_storage.take_outside_changes()) {
+        PlatformEvent e{PlatformEvent::Type::storage_changed};
+        e.file = std::move(file);
+        out.push_back(std::move(e));
+    }
+    if (m_storage.take_keeps_change()) out.push_back({PlatformEvent::Type::storage_changed});
 }
 
 void WebPlatform::vibrate(int milliseconds) {
@@ -63,6 +49,13 @@ void WebPlatform::vibrate(int milliseconds) {
 void WebPlatform::quit() {
     m_sdl.log().record("quit");
     m_title_wanted = true;
+}
+
+std::string WebPlatform::build() const {
+    int size = EM_ASM_INT({ return lengthBytesUTF8(Module.popjoyBuild || ""); });
+    std::string id(static_cast<std::size_t>(size), '\0');
+    if (size > 0) EM_ASM({ stringToUTF8(Module.popjoyBuild, $0, $1 + 1); }, id.data(), size);
+    return id;
 }
 
 bool WebPlatform::take_title_request() {

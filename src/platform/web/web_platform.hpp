@@ -3,15 +3,14 @@
 // lives in the browser's persistent storage, the browser's back navigation is
 // the back key, and quitting has nothing to close, so it asks for the title.
 
-#include <memory>
-
 #include "platform/sdl/sdl_platform.hpp"
+#include "platform/web/web_storage.hpp"
 
 namespace popjoy {
 
 class WebPlatform final : public Platform {
 public:
-    // The storage directory must already hold what the browser kept (see web_main).
+    // The page's storage must have been opened first (see open_page_storage).
     explicit WebPlatform(SdlOptions options);
     ~WebPlatform() override;
 
@@ -31,7 +30,7 @@ public:
     void play_sound(const std::string& asset, float volume) override { m_sdl.play_sound(asset, volume); }
     void stop_sounds() override { m_sdl.stop_sounds(); }
     void vibrate(int milliseconds) override;
-    Storage& storage() override { return *m_storage; }
+    Storage& storage() override { return m_storage; }
     void open_url(const std::string& url, const std::string& target) override { m_sdl.open_url(url, target); }
     void quit() override;
     bool quit_requested() const override { return false; }
@@ -40,18 +39,19 @@ public:
     AdExtension& ads() override { return m_sdl.ads(); }
     void set_tick(std::uint64_t tick) override { m_sdl.set_tick(tick); }
     EventLog& log() override { return m_sdl.log(); }
+    std::string build() const override;
 
     // True once after the game asked to quit: the page shows the title instead.
     bool take_title_request();
 
 private:
     SdlPlatform m_sdl;
-    std::unique_ptr<Storage> m_storage;
+    WebStorage m_storage;
     bool m_title_wanted = false;
 };
 
-// Mounts the browser's persistent storage on `dir` and loads what it kept,
-// then calls `ready` (from the browser's event loop, later).
-void mount_persistent_storage(const char* dir, void (*ready)());
+// Waits until the page has read what the browser kept, then calls `ready`
+// (from the browser's event loop, later).
+void open_page_storage(void (*ready)());
 
 }  // namespace popjoy

@@ -6,28 +6,15 @@ import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, utim
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "../../scripts/web/serve.mjs";
-import { browser, newBuild, open, phone, plainServer } from "./tab.mjs";
+import { browser, checks, newBuild, open, phone, plainServer } from "./tab.mjs";
 
 const [pageDir = "build/web/page", outDir = "build/web/test-output"] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
-let passed = 0, failed = 0;
+const { check, finish } = checks();
 const scratch = [];
 const scratchDir = () => { const d = mkdtempSync(join(tmpdir(), "popjoy-page-")); scratch.push(d); return d; };
 const visitors = await browser();
 
-// ONLY=words runs the checks whose names hold them.
-async function check(name, body) {
-  if (process.env.ONLY && !name.includes(process.env.ONLY)) return;
-  const start = Date.now();
-  try {
-    const note = await body();
-    passed++;
-    console.log(`ok   ${name}${note ? ` (${note})` : ""}, ${Date.now() - start} ms`);
-  } catch (e) {
-    failed++;
-    console.log(`FAIL ${name}: ${e.message}`);
-  }
-}
 
 // A visitor of its own: a fresh profile, a phone held sideways.
 async function visitor(init) {
@@ -229,5 +216,4 @@ await check("a tab that comes back into view fetches a build copied over the old
 
 await visitors.close();
 for (const d of scratch) rmSync(d, { recursive: true, force: true });
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -8,27 +8,14 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "../../scripts/web/serve.mjs";
-import { backToPage, browser, marked, open, persistentPhone, phone, plainServer, toJigsawPage, winJigsaw } from "./tab.mjs";
+import { backToPage, browser, checks, marked, open, persistentPhone, phone, plainServer, toJigsawPage, winJigsaw } from "./tab.mjs";
 
 const [pageDir = "build/web/page", outDir = "build/web/test-output"] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
-let passed = 0, failed = 0;
+const { check, finish } = checks();
 const scratch = [];
 const profileDir = () => { const d = mkdtempSync(join(tmpdir(), "popjoy-profile-")); scratch.push(d); return d; };
 
-// ONLY=words runs the checks whose names hold them.
-async function check(name, body) {
-  if (process.env.ONLY && !name.includes(process.env.ONLY)) return;
-  const start = Date.now();
-  try {
-    const note = await body();
-    passed++;
-    console.log(`ok   ${name}${note ? ` (${note})` : ""}, ${Date.now() - start} ms`);
-  } catch (e) {
-    failed++;
-    console.log(`FAIL ${name}: ${e.message}`);
-  }
-}
 
 // The two hosts: this machine's server, and a plain one with no headers at all.
 async function hosts() {
@@ -119,17 +106,18 @@ async function twoTabs(host) {
   }
 }
 
-// What the earlier build stored: Emscripten's IDBFS keeps the folder /storage as
-// the database "/storage", one record per path in the store FILE_DATA.
+// What the earlier build stored, as it stored it: Emscripten's IDBFS keeps the
+// folder /storage as the database "/storage" (version 21), one record a file in
+// the store FILE_DATA under its path, its bytes the Int8Array MEMFS held them in.
 const earlierBuild = (wins) => `new Promise((done, fail) => {
   const r = indexedDB.open("/storage", 21);
   r.onupgradeneeded = () => r.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp", { unique: false });
   r.onsuccess = () => {
     const tx = r.result.transaction("FILE_DATA", "readwrite"), store = tx.objectStore("FILE_DATA");
     const when = new Date(Date.now() - 86400000);
-    store.put({ timestamp: when, mode: 16895 }, "/storage");
     for (let n = 1; n <= 30; n++)
-      store.put({ timestamp: when, mode: 33206, contents: new TextEncoder().encode(${JSON.stringify(wins)}.includes(n) ? "1" : "0") }, "/storage/p" + n + ".txt");
+      store.put({ timestamp: when, mode: 33188, contents: new Int8Array(new TextEncoder().encode(${JSON.stringify(wins)}.includes(n) ? "1" : "0")) },
+                "/storage/p" + n + ".txt");
     tx.oncomplete = () => { r.result.close(); done(); };
     tx.onerror = () => fail(tx.error);
   };
@@ -282,5 +270,4 @@ await check("the title says 'kept' and shows no sign where the browser keeps", a
 }
 
 for (const d of scratch) rmSync(d, { recursive: true, force: true });
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -12,6 +12,30 @@ import { finishPage } from "../../scripts/web/finish_page.mjs";
 import { chromiumPath } from "./cdp.mjs";
 
 export const stage = { w: 800, h: 480 };
+
+// The checks of one file: each runs and says how it went (ONLY=words runs those
+// whose names hold the words); finish() prints the count and exits with it.
+export function checks() {
+  let passed = 0, failed = 0;
+  return {
+    async check(name, body) {
+      if (process.env.ONLY && !name.includes(process.env.ONLY)) return;
+      const start = Date.now();
+      try {
+        const note = await body();
+        passed++;
+        console.log(`ok   ${name}${note ? ` (${note})` : ""}, ${Date.now() - start} ms`);
+      } catch (e) {
+        failed++;
+        console.log(`FAIL ${name}: ${e.message}`);
+      }
+    },
+    finish() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed ? 1 : 0);
+    },
+  };
+}
 // A phone held sideways, as the issue's families hold it.
 export const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
 export const launchOptions = {

@@ -28,8 +28,10 @@ var popjoyStorage = (function() {
 
   // The game's own rule for names: bare, short, nothing that could be a path.
   function safe(name) { return typeof name === "string" && /^[A-Za-z0-9_.-]{1,128}$/.test(name) && name !== "." && name !== ".."; }
+  // IDBFS kept a file's bytes as whatever view MEMFS held them in (an Int8Array, often).
   function bytesOf(value) {
     if (value instanceof Uint8Array) return value;
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
     if (value instanceof ArrayBuffer) return new Uint8Array(value);
     if (typeof value === "string") return new TextEncoder().encode(value);
     return null;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -109,12 +110,22 @@ private:
     std::string m_pointer;
 };
 
+// Read whole in as few calls as the file allows: in the web page every call
+// crosses into the page's script, and there are hundreds of files.
 std::string read_text(const fs::path& path, const std::string& shown) {
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!in) throw AssetError(shown + ": missing or unreadable");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    text.resize(ec ? 0 : static_cast<std::size_t>(size));
+    std::size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), in.get());
+    text.resize(got);
+    // A file that grew meanwhile, or whose size is not known, is read on to its end.
+    char more[4096];
+    for (std::size_t n; (n = std::fread(more, 1, sizeof more, in.get())) > 0;) text.append(more, n);
+    if (std::ferror(in.get())) throw AssetError(shown + ": missing or unreadable");
+    return text;
 }
 
 json parse_json(const fs::path& path, const std::string& shown) {

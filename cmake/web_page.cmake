@@ -48,7 +48,8 @@ add_custom_command(
     VERBATIM)
 
 add_custom_command(
-    OUTPUT "${page_dir}/index.html" "${page_dir}/index.data" "${page_dir}/sw.js" "${page_dir}/manifest.webmanifest"
+    OUTPUT "${page_dir}/index.html" "${page_dir}/index.data" "${page_dir}/sounds.data" "${page_dir}/sw.js"
+           "${page_dir}/manifest.webmanifest"
     COMMAND node "${CMAKE_SOURCE_DIR}/scripts/web/finish_page.mjs" "${page_dir}" "${CMAKE_SOURCE_DIR}" "${checked_art}"
     DEPENDS popjoy_web "${page_dir}/index.js" "${checked_art}" ${asset_files} "${CMAKE_SOURCE_DIR}/scripts/web/finish_page.mjs"
             "${web_dir}/shell.html" "${web_dir}/storage.js" "${web_dir}/sw.js" "${web_dir}/manifest.webmanifest"

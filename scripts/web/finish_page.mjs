@@ -1,5 +1,5 @@
 // Finishes the page in build/web/page after emcc has written the game
-// (index.js, index.wasm, index.worker.js): the assets packed into index.data,
+// (index.js, index.wasm, index.worker.js): the assets packed into index.data and sounds.data,
 // the HTML with the game's art inline and each file's size and content hash
 // (its progress bar counts the bytes, and nothing runs that is not this
 // build's), the service worker that keeps this build for offline play and
@@ -13,7 +13,7 @@ import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { brotliCompressSync, gzipSync, constants } from "node:zlib";
 
-const game = ["index.js", "index.wasm", "index.data", "index.worker.js"];
+const game = ["index.js", "index.wasm", "index.data", "index.worker.js", "sounds.data"];
 const icons = { "icon-192.png": 192, "icon-512.png": 512, "icon-maskable-512.png": 512 };
 // What the service worker keeps: the page, its manifest and small icon, the game.
 // The large icons are for installing, which needs the network anyway.
@@ -40,8 +40,17 @@ function inline(svg, prefix, className) {
 }
 
 // The assets as the game reads them under /assets, with the build's list of the
-// pictures it checked: a 32-bit little-endian length, a JSON list of
-// [path, size], then the bytes in that order (page.js lays them out).
+// pictures it checked, in two packages: index.data holds what the game starts
+// with, sounds.data the sounds, which are heard only after the title and come
+// after the rest (index.data lists them empty, as files still on their way).
+// Each is a 32-bit little-endian length, a JSON list of [path, size], then the
+// bytes in that order (page.js lays them out).
+function pack(parts) {
+  const list = Buffer.from(JSON.stringify(parts.map(([path, bytes]) => [path, bytes.length])));
+  const length = Buffer.alloc(4);
+  length.writeUInt32LE(list.length);
+  return Buffer.concat([length, list, ...parts.map(([, bytes]) => bytes)]);
+}
 function packAssets(sourceDir, checkedArt) {
   const root = join(sourceDir, "assets");
   const found = [];
@@ -57,10 +66,11 @@ function packAssets(sourceDir, checkedArt) {
   })(root);
   const parts = found.map((path) => ["/assets/" + relative(root, path), readFileSync(path)]);
   parts.push(["/assets/checked-art.list", readFileSync(checkedArt)]);
-  const list = Buffer.from(JSON.stringify(parts.map(([path, bytes]) => [path, bytes.length])));
-  const length = Buffer.alloc(4);
-  length.writeUInt32LE(list.length);
-  return Buffer.concat([length, list, ...parts.map(([, bytes]) => bytes)]);
+  const sound = ([path]) => path.startsWith("/assets/sounds/") && path.endsWith(".wav");
+  return {
+    "index.data": pack(parts.map((part) => (sound(part) ? [part[0], Buffer.alloc(0)] : part))),
+    "sounds.data": pack(parts.filter(sound)),
+  };
 }
 
 // Writes the page around the game files in `pageDir`; returns the build's id.
@@ -75,7 +85,7 @@ export function finishPage(pageDir, sourceDir, checkedArt, { assets = true, comp
     `<rect width="256" height="256" fill="${sky}"/><g transform="translate(38.4 38.4) scale(.7)">${iconBody}</g></svg>`;
   for (const [name, size] of Object.entries(icons))
     rasterise(name.includes("maskable") ? maskable : iconSvg, size, join(pageDir, name));
-  if (assets) writeFileSync(join(pageDir, "index.data"), packAssets(sourceDir, checkedArt));
+  if (assets) for (const [name, bytes] of Object.entries(packAssets(sourceDir, checkedArt))) writeFileSync(join(pageDir, name), bytes);
 
   const manifest = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
   manifest.icons = Object.entries(icons).map(([src, size]) => ({

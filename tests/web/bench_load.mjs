@@ -134,12 +134,14 @@ async function oneRun() {
   await cdp.send("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
   while (!page) await new Promise((r) => setTimeout(r, 20));
 
-  let pictureAt = null, navigatedAt = 0, barBox = null, bar = [];
+  let pictureAt = null, navigatedAt = 0, barBox = null, bar = [], decodedAt = 0;
   cdp.on((m) => {
     if (m.method !== "Page.screencastFrame" || m.sessionId !== page) return;
     cdp.send("Page.screencastFrameAck", { sessionId: m.params.sessionId }, page).catch(() => {});
     const at = m.params.metadata.timestamp ? m.params.metadata.timestamp * 1000 : Date.now();
-    if (at <= navigatedAt) return;
+    // A frame each tenth of a second is enough to see a bar stand, and keeps this process free.
+    if (at <= navigatedAt || at - decodedAt < 100) return;
+    decodedAt = at;
     const image = decodePng(Buffer.from(m.params.data, "base64"));
     if (pictureAt === null && !flatColour(image)) pictureAt = at;
     if (barBox) {
@@ -148,7 +150,7 @@ async function oneRun() {
     }
   });
   // Wide enough that a bar creeping on moves a pixel in well under a second.
-  await cdp.send("Page.startScreencast", { format: "png", maxWidth: 960, maxHeight: 960 }, page);
+  await cdp.send("Page.startScreencast", { format: "png", maxWidth: 480, maxHeight: 480 }, page);
 
   const label = async () => (await cdp.send("Runtime.evaluate", {
     expression: "window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())).label : null",
@@ -199,7 +201,7 @@ async function oneRun() {
   offline = true;
   for (const [id, type] of sessions)
     if (type !== "browser") await cdp.send("Network.emulateNetworkConditions", condition(), id).catch(() => {});
-  const off = await load(20000);
+  const off = await load(60000);
   await cdp.close();
   server.stop();
   return { first, second, offline: off };

@@ -57,7 +57,7 @@ const line = (tab) => tab.wait("a line for the parent", `(() => {
   const own = await serve(pageDir);
   const url = `http://127.0.0.1:${own.address().port}/`;
   const damages = [];
-  for (const file of ["index.wasm", "index.js", "index.worker.js", "index.data"])
+  for (const file of ["index.wasm", "index.js", "index.worker.js", "index.data", "sounds.data"])
     for (const how of ["junk", "cut short"]) damages.push({ file, how });
   await check("a file of the worker's cache replaced by junk or cut short is mended at the next visit, which plays", async () => {
     const { context, tab } = await visitor();

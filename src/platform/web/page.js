@@ -1,25 +1,36 @@
 // The page's side of the web platform, run inside the module (emcc --pre-js).
 
-// The game's assets, one file the page fetches while the module starts its
-// threads (index.data, packed by scripts/web/finish_page.mjs): a little-endian
-// 32-bit length, a JSON list of [path, size], then the files' bytes in that
-// order. They are laid out in the module's file system before main runs.
+// The game's assets, fetched by the page while the module starts its threads
+// and packed by scripts/web/finish_page.mjs: index.data before main runs,
+// sounds.data whenever it comes (index.data lists each sound empty until then).
+// Each is a little-endian 32-bit length, a JSON list of [path, size], then the
+// files' bytes in that order, laid out in the module's file system.
+function popjoyUnpack(buffer) {
+  var length = new DataView(buffer).getUint32(0, true);
+  var list = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
+  var at = 4 + length;
+  list.forEach(function(entry) {
+    FS.mkdirTree(entry[0].slice(0, entry[0].lastIndexOf("/")));
+    FS.writeFile(entry[0], new Uint8Array(buffer, at, entry[1]), { canOwn: true });
+    at += entry[1];
+  });
+}
 if (typeof window === "object" && Module.popjoyAssets) {
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function() {
     addRunDependency("popjoy-assets");
-    Module.popjoyAssets.then(function(buffer) {
-      var length = new DataView(buffer).getUint32(0, true);
-      var list = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, length)));
-      var at = 4 + length;
-      list.forEach(function(entry) {
-        FS.mkdirTree(entry[0].slice(0, entry[0].lastIndexOf("/")));
-        FS.writeFile(entry[0], new Uint8Array(buffer, at, entry[1]), { canOwn: true });
-        at += entry[1];
-      });
+    var assets = Module.popjoyAssets.then(function(buffer) {
+      popjoyUnpack(buffer);
       Module.popjoyAssets = null;
       removeRunDependency("popjoy-assets");
-    }, function() { /* the page says what went wrong */ });
+    });
+    assets.catch(function() { /* the page says what went wrong */ });
+    // The platform loads the sounds it was given empty once this is set.
+    assets.then(function() { return Module.popjoySounds; }).then(function(buffer) {
+      popjoyUnpack(buffer);
+      Module.popjoySounds = null;
+      Module.popjoySoundsIn = true;
+    }).catch(function(e) { console.warn("popjoy: no sound: " + (e && e.message || e)); });
   });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/web/web_platform.hpp"
 
+#include <filesystem>
+
 #include <emscripten.h>
 
 namespace popjoy {
@@ -25,7 +27,27 @@ WebPlatform::WebPlatform(SdlOptions options) : m_sdl(std::move(options)) {
 
 WebPlatform::~WebPlatform() = default;
 
+bool WebPlatform::load_sound(const std::string& asset, const std::string& wav_file, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::file_size(wav_file, ec) == 0 && !ec) {
+        m_later_sounds.emplace_back(asset, wav_file);
+        return true;
+    }
+    return m_sdl.load_sound(asset, wav_file, error);
+}
+
+void WebPlatform::load_later_sounds() {
+    if (m_later_sounds.empty() || !EM_ASM_INT({ return Module.popjoySoundsIn ? 1 : 0; })) return;
+    for (const auto& [asset, file] : m_later_sounds) {
+        // The build checked every sound: one that fails here is damaged on its way.
+        std::string error;
+        if (!m_sdl.load_sound(asset, file, &error)) m_sdl.trace(file + ": no sound: " + error);
+    }
+    m_later_sounds.clear();
+}
+
 void WebPlatform::poll(std::vector<PlatformEvent>& out) {
+    load_later_sounds();
     m_sdl.poll(out);
     int backs = EM_ASM_INT({ return Module.popjoyTakeBacks(); });
     for (int i = 0; i < backs; ++i) {

@@ -24,9 +24,9 @@ public:
     std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) override {
         return m_sdl.rasterize_svg(svg, scale, error);
     }
-    bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override {
-        return m_sdl.load_sound(asset, wav_file, error);
-    }
+    // The page's sounds come after the rest (sounds.data): one still on its way is
+    // an empty file, loaded once the page says they are in.
+    bool load_sound(const std::string& asset, const std::string& wav_file, std::string* error) override;
     void play_sound(const std::string& asset, float volume) override { m_sdl.play_sound(asset, volume); }
     void stop_sounds() override { m_sdl.stop_sounds(); }
     void vibrate(int milliseconds) override;
@@ -45,9 +45,12 @@ public:
     bool take_title_request();
 
 private:
+    void load_later_sounds();
+
     SdlPlatform m_sdl;
     WebStorage m_storage;
     bool m_title_wanted = false;
+    std::vector<std::pair<std::string, std::string>> m_later_sounds;  // asset, file
 };
 
 // Waits until the page has read what the browser kept, then calls `ready`

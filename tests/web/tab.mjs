@@ -5,13 +5,15 @@
 import { chromium } from "playwright-core";
 import { spawn } from "node:child_process";
 import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { connect, createServer } from "node:net";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { finishPage } from "../../scripts/web/finish_page.mjs";
 import { chromiumPath } from "./cdp.mjs";
 
 export const stage = { w: 800, h: 480 };
+// Every wait is for an event; this is only the safety net that ends a wait for
+// something that never comes, long enough for a machine with every core busy.
+export const patience = 120e3;
 
 // The checks of one file: each runs and says how it went (ONLY=words runs those
 // whose names hold the words); finish() prints the count and exits with it.
@@ -36,7 +38,7 @@ export function checks() {
     },
   };
 }
-// A phone held sideways, as the issue's families hold it.
+// A phone held sideways, the way families hold one to play.
 export const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
 export const launchOptions = {
   executablePath: chromiumPath(),
@@ -59,6 +61,7 @@ export function inBox(box, x, y) {
 // A tab with its console kept and its state read without a gesture.
 export async function open(context, { outDir = null, init = null } = {}) {
   const page = await context.newPage();
+  page.setDefaultTimeout(patience);
   if (init) await page.addInitScript(init);
   const tab = { page, errors: [], logs: [], cdp: await context.newCDPSession(page) };
   page.on("console", (m) => { tab.logs.push(m.text()); if (m.type() === "error") tab.errors.push(m.text()); });
@@ -74,9 +77,9 @@ export async function open(context, { outDir = null, init = null } = {}) {
     writeFileSync(join(outDir, file), Buffer.from(data, "base64"));
   };
   tab.dump = () => tab.js("window.Module && Module.popjoyStarted ? JSON.parse(Module.UTF8ToString(Module._popjoy_dump())) : null");
-  // Polls the game's dump until `test` holds; `ms` bounds a wait that never ends.
-  tab.until = async (what, test, ms = 30000) => {
-    const end = Date.now() + ms;
+  // Polls the game's dump until `test` holds.
+  tab.until = async (what, test) => {
+    const end = Date.now() + patience;
     for (;;) {
       const d = await tab.dump().catch(() => null);
       if (d && test(d)) return d;
@@ -85,8 +88,8 @@ export async function open(context, { outDir = null, init = null } = {}) {
     }
   };
   // Polls a page expression until it is true.
-  tab.wait = async (what, expression, ms = 30000) => {
-    const end = Date.now() + ms;
+  tab.wait = async (what, expression) => {
+    const end = Date.now() + patience;
     for (;;) {
       const value = await tab.js(expression).catch(() => false);
       if (value) return value;
@@ -114,7 +117,7 @@ export async function open(context, { outDir = null, init = null } = {}) {
     await page.touchscreen.tap(p.x, p.y);
   };
   tab.touch = (type, p) => tab.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
-  tab.title = () => tab.until("the title", (d) => d.label === "awal", 60000);
+  tab.title = () => tab.until("the title", (d) => d.label === "awal");
   return tab;
 }
 
@@ -178,17 +181,19 @@ export async function backToPage(tab, n) {
 export const marked = (d, n) => d.objects.find((o) => o.name === `btnjigsaw${n}`)?.frame === 2;
 
 // A plain static server (python3 -m http.server): no special headers, dated
-// files, no compression. Resolves once it accepts connections.
+// files, no compression. On a port of its own choosing, which it names once it listens.
 export async function plainServer(dir) {
-  const port = await new Promise((resolve) => {
-    const probe = createServer().listen(0, "127.0.0.1", () => { const p = probe.address().port; probe.close(() => resolve(p)); });
+  const python = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir],
+                       { stdio: ["ignore", "pipe", "ignore"] });
+  const port = await new Promise((resolve, reject) => {
+    let text = "";
+    python.stdout.on("data", (d) => {
+      text += d;
+      const m = text.match(/port (\d+)/);
+      if (m) resolve(Number(m[1]));
+    });
+    python.on("exit", (code) => reject(new Error(`python3 -m http.server ended (${code}): ${text}`)));
   });
-  const python = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1", "--directory", dir], { stdio: "ignore" });
-  const exited = new Promise((resolve, reject) => python.on("exit", (code) => reject(new Error(`python3 -m http.server exited ${code}`))));
-  await Promise.race([exited, new Promise(function ask(resolve) {
-    const s = connect(port, "127.0.0.1", () => { s.destroy(); resolve(); });
-    s.on("error", () => { s.destroy(); setTimeout(() => ask(resolve), 50); });
-  })]);
   return { url: `http://127.0.0.1:${port}/`, close: () => python.kill() };
 }
 

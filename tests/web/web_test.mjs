@@ -4,10 +4,12 @@
 // usage: node tests/web/web_test.mjs PAGE_DIR OUT_DIR
 import { chromium } from "playwright-core";
 import { spawn } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { get } from "node:http";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { brotliDecompressSync, gunzipSync } from "node:zlib";
 import { serve } from "../../scripts/web/serve.mjs";
 import { chromiumPath } from "./cdp.mjs";
 import { newBuild } from "./tab.mjs";
@@ -162,6 +164,29 @@ await check("the server answers malformed requests with a 4xx and stays up", asy
     if ((await ask("GET /")) !== 200) throw new Error(`after '${line}' the page is not served`);
   }
   return `${cases.length} requests`;
+});
+
+await check("the server sends compressed bytes only to a client whose Accept-Encoding takes them", async () => {
+  const plainBytes = readFileSync(join(pageDir, "index.wasm"));
+  const ask = (accept) => new Promise((resolve, reject) => {
+    get({ host: "127.0.0.1", port: server.address().port, path: "/index.wasm", headers: accept === null ? {} : { "Accept-Encoding": accept } },
+        (res) => {
+          const parts = [];
+          res.on("data", (d) => parts.push(d));
+          res.on("end", () => resolve({ encoding: res.headers["content-encoding"] ?? "none", body: Buffer.concat(parts) }));
+        }).on("error", reject);
+  });
+  const unpack = { none: (b) => b, gzip: gunzipSync, br: brotliDecompressSync };
+  // Accept-Encoding sent (null: no header at all) -> the encoding that must come back.
+  const cases = [[null, "none"], ["", "none"], ["identity", "none"], ["gzip", "gzip"], ["x-gzip", "gzip"],
+                 ["gzip, deflate, br", "br"], ["br;q=0, gzip", "gzip"], ["gzip;q=0", "none"], ["GZIP;Q=0.5", "gzip"],
+                 ["br;q=0, gzip;q=0.0", "none"], ["*", "br"], ["*;q=0", "none"], ["deflate", "none"], ["gzip;q=x", "none"]];
+  for (const [accept, expected] of cases) {
+    const { encoding, body } = await ask(accept);
+    if (encoding !== expected) throw new Error(`Accept-Encoding ${JSON.stringify(accept)} brought ${encoding}, not ${expected}`);
+    if (!unpack[encoding](body).equals(plainBytes)) throw new Error(`Accept-Encoding ${JSON.stringify(accept)}: not the file`);
+  }
+  return `${cases.length} headers`;
 });
 
 const tab = await open();

@@ -400,19 +400,19 @@ await check("the grown-ups' corner behind its sum: sound and buzz switched off s
   await tab.page.reload();
   let d = await toCorner();
   if (d.state.sound !== true || d.state.vibration !== true) throw new Error(`the corner opens with ${JSON.stringify(d.state)}`);
-  const before = await tab.js("Module.popjoySaved");
   await tab.tap("btn_sound");
   await tab.until("sound off", (d) => d.state.sound === false, 3000);
   await tab.tap("btn_vibration");
   await tab.until("buzz off", (d) => d.state.vibration === false, 3000);
   await tab.shot("grownups.png");
-  await tab.wait("the write-through", `Module.popjoySaved > ${before}`, 3000);
+  // The settings' own write, confirmed by the browser; if it never comes, the reload below shows what was lost.
+  await tab.js("popjoyStorage.settled()");
   const stored = await tab.js(`new Promise((resolve) => {
-    const open = indexedDB.open("/storage");
+    const open = indexedDB.open("popjoy");
     open.onerror = () => resolve(null);
     open.onsuccess = () => {
-      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/storage/settings.txt");
-      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+      const get = open.result.transaction("files").objectStore("files").get("settings.txt");
+      get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.bytes) : null);
       get.onerror = () => resolve(null);
     };
   })`);

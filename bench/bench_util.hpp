@@ -7,9 +7,9 @@ namespace popjoy::bench {
 
 // The headless platform as a 1920 x 1080 window would stand: art rasterised at
 // 2.25 pixels a stage unit.
-inline HeadlessOptions full_hd() {
-    HeadlessOptions o;
-    o.pixel_ratio = 1080.0 / 480.0;
+inline PlatformOptions full_hd() {
+    PlatformOptions o;
+    o.headless.pixel_ratio = 1080.0 / 480.0;
     return o;
 }
 

@@ -34,18 +34,18 @@ std::filesystem::path scratch() {
 
 std::unique_ptr<Platform> make_platform(bool window, int width, int height) {
     if (!window) {
-        HeadlessOptions h;
+        PlatformOptions h;
         h.storage_dir = scratch();
         return std::make_unique<HeadlessPlatform>(h);
     }
     // A window with no display: SDL's software renderer on the dummy driver.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SdlOptions s;
+    PlatformOptions s;
     s.storage_dir = scratch().string();
-    s.window_width = width;
-    s.window_height = height;
-    s.window_size_chosen = true;
+    s.window.width = width;
+    s.window.height = height;
+    s.window.size_chosen = true;
     return std::make_unique<SdlPlatform>(s);
 }
 

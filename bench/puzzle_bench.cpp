@@ -21,7 +21,7 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
 struct Level {
-    HeadlessPlatform platform{HeadlessOptions{}};
+    HeadlessPlatform platform{PlatformOptions{}};
     App app{platform, default_assets_dir()};
     DisplayObject* piece = nullptr;
     double phase = 0;

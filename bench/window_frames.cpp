@@ -90,13 +90,13 @@ int main(int argc, char** argv) {
     const std::pair<int, int> size = *asked;
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto scratch = std::filesystem::temp_directory_path() / "popjoy-window-frames";
-    SdlOptions s;
+    PlatformOptions s;
     s.storage_dir = (scratch / "storage").string();
     s.cache_dir = (scratch / "cache").string();  // the art of a second start, read back
-    std::tie(s.window_width, s.window_height) = size;
-    s.window_size_chosen = true;
-    s.software_renderer = renderer == "software";
-    s.accelerated_renderer = renderer == "gl";
+    std::tie(s.window.width, s.window.height) = size;
+    s.window.size_chosen = true;
+    s.window.software_renderer = renderer == "software";
+    s.window.accelerated_renderer = renderer == "gl";
     std::filesystem::create_directories(s.storage_dir);
     SdlPlatform platform(s);
     App app(platform, default_assets_dir());
@@ -156,6 +156,6 @@ int main(int argc, char** argv) {
     f.frames(300);
     f.report(renderer.c_str(), "win celebration");
     std::printf("%-9s drawn by SDL's \"%s\" renderer, window %dx%d\n", renderer.c_str(), platform.renderer_name().c_str(),
-                s.window_width, s.window_height);
+                s.window.width, s.window.height);
     return 0;
 }

@@ -13,7 +13,6 @@
 #include "engine/assets.hpp"
 #include "engine/display.hpp"
 #include "platform/ad_network/none_ads.hpp"
-#include "platform/event_log.hpp"
 #include "platform/platform.hpp"
 
 using namespace popjoy;
@@ -21,36 +20,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Just enough device for the loader: every picture is one pixel, every sound loads.
+// Just enough device for the loader: it draws nothing and plays nothing.
 class LoaderPlatform final : public Platform {
 public:
+    LoaderPlatform() : Platform({}, 1) {}
     void poll(std::vector<PlatformEvent>&) override {}
     void draw(const DrawList&) override {}
     bool screenshot(const std::string&, std::string*) override { return false; }
     double pixel_ratio() const override { return 1; }
-    std::optional<Bitmap> rasterize_svg(const std::string&, double, std::string*) override {
-        Bitmap b;
-        b.width = b.height = 1;
-        b.rgba = {0, 0, 0, 255};
-        b.id = Bitmap::next_id();
-        return b;
-    }
-    bool load_sound(const std::string&, const std::string&, std::string*) override { return true; }
+    void add_sound(const std::string&, std::vector<std::int16_t>) override {}
     void play_sound(const std::string&, float) override {}
     void stop_sounds() override {}
     Storage& storage() override { std::abort(); }
     void open_url(const std::string&, const std::string&) override {}
-    void quit() override {}
-    bool quit_requested() const override { return false; }
-    void trace(const std::string&) override {}
-    double random() override { return 0.5; }
     AdExtension& ads() override { return m_ads; }
-    void set_tick(std::uint64_t) override {}
-    EventLog& log() override { return m_log; }
 
 private:
     NoAds m_ads;
-    EventLog m_log;
 };
 
 fs::path assets_copy() {
@@ -63,6 +49,24 @@ fs::path assets_copy() {
     return dir;
 }
 
+// The clip classes the game's code defines before it loads.
+void define_classes(AssetLibrary& library) {
+    for (const char* symbol : {"iklanintersitial_72", "efekmenang1", "efekmenang2", "cp_efek_menang"})
+        library.define_class(symbol, [] { return std::make_unique<Clip>(); });
+}
+
+// Every picture is drawn once, here, and then trusted as the build's list is:
+// an input damages the layout or a clip file, never a picture.
+fs::path checked_art(const fs::path& dir) {
+    LoaderPlatform platform;
+    AssetLibrary library(platform, dir);
+    define_classes(library);
+    library.load();
+    fs::path list = dir.parent_path() / "checked-art.list";
+    if (!library.write_checked_art(list)) std::abort();
+    return list;
+}
+
 std::string real(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -72,6 +76,7 @@ std::string real(const fs::path& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path dir = assets_copy();
+    static const fs::path checked = checked_art(dir);
     static const std::string scene = real(fs::path(POPJOY_ASSETS_DIR) / "scene.json");
     static const std::string symbols = real(fs::path(POPJOY_ASSETS_DIR) / "symbols" / "effects.json");
     if (size == 0) return 0;
@@ -82,9 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(dir / "symbols" / "effects.json", std::ios::binary | std::ios::trunc) << (damage_scene ? symbols : text);
     LoaderPlatform platform;
     AssetLibrary library(platform, dir);
-    // The clip classes the game's code defines before it loads.
-    for (const char* symbol : {"iklanintersitial_72", "efekmenang1", "efekmenang2", "cp_efek_menang"})
-        library.define_class(symbol, [] { return std::make_unique<Clip>(); });
+    library.trust_checked_art(checked);
+    define_classes(library);
     try {
         library.load();
     } catch (const AssetError& e) {

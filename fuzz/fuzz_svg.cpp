@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/svg_raster.hpp"
+#include "platform/media/svg_raster.hpp"
 
 using namespace popjoy;
 
@@ -13,9 +13,9 @@ using namespace popjoy;
 // so the leak check of each input sees only what that input does.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string error;
-    rasterize_svg_sdl("<svg viewBox='0 0 4 4'><path d='M'/></svg>", 1, &error);
-    rasterize_svg_sdl("<svg viewBox='0 0 4 4'>", 1, &error);
-    rasterize_svg_sdl("<svg viewBox='0 0 4 4'><rect width='4' height='4'/></svg>", 1, &error);
+    rasterize_svg("<svg viewBox='0 0 4 4'><path d='M'/></svg>", 1, &error);
+    rasterize_svg("<svg viewBox='0 0 4 4'>", 1, &error);
+    rasterize_svg("<svg viewBox='0 0 4 4'><rect width='4' height='4'/></svg>", 1, &error);
     return 0;
 }
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     // The start-up check's scale, and the scale a 1080p screen draws at.
     for (double scale : {0.05, 2.25}) {
-        auto bitmap = rasterize_svg_sdl(svg, scale, &error);
+        auto bitmap = rasterize_svg(svg, scale, &error);
         if (!bitmap && error.empty()) std::abort();
         if (bitmap && bitmap->rgba.size() != static_cast<std::size_t>(bitmap->width) * bitmap->height * 4) std::abort();
     }

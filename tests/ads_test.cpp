@@ -14,7 +14,7 @@ using test::Game;
 namespace {
 
 Game with_ads(const std::string& mode) {
-    HeadlessOptions o;
+    PlatformOptions o;
     o.ads = mode;
     return Game(o);
 }

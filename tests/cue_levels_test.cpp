@@ -69,8 +69,8 @@ std::size_t length_of(std::string_view asset) {
 
 TEST(CueLevels, the_snap_sits_by_a_pop_the_boing_under_the_praise_and_nothing_past_the_ceiling) {
     test::ScratchDir dir;
-    HeadlessOptions o;
-    o.audio_out = (dir.path() / "heard.wav").string();
+    PlatformOptions o;
+    o.headless.audio_out = (dir.path() / "heard.wav").string();
     Game game(o);
     game.to_title();
     game.wait(200);  // whatever the title played has ended
@@ -82,7 +82,7 @@ TEST(CueLevels, the_snap_sits_by_a_pop_the_boing_under_the_praise_and_nothing_pa
     }
     ASSERT_TRUE(game.platform().write_audio_out());
     std::string error;
-    auto heard = load_wav_mono48k(o.audio_out, &error);
+    auto heard = load_wav_mono48k(o.headless.audio_out, &error);
     ASSERT_TRUE(heard) << error;
 
     std::map<std::string, Level> level;

@@ -19,8 +19,8 @@ using popjoy::test::Game;
 
 namespace {
 
-HeadlessOptions seeded(std::uint64_t seed) {
-    HeadlessOptions o;
+PlatformOptions seeded(std::uint64_t seed) {
+    PlatformOptions o;
     o.seed = seed;
     return o;
 }

@@ -347,9 +347,9 @@ TEST(Devices, no_audio_device_runs_silent) {
     ::setenv("SDL_AUDIODRIVER", "no-such-device", 1);
     test::ScratchDir dir;
     {
-        SdlOptions o;
+        PlatformOptions o;
         o.storage_dir = dir.path().string();
-        o.software_renderer = true;
+        o.window.software_renderer = true;
         SdlPlatform platform(o);
         App app(platform, default_assets_dir());
         app.start();

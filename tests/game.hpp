@@ -13,18 +13,19 @@
 #include "app/script.hpp"
 #include "platform/event_log.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/media/raster_memo.hpp"
 #include "shell/root_scene.hpp"
 
 namespace popjoy::test {
 
 class Game {
 public:
-    explicit Game(HeadlessOptions options = {}, bool with_game = true)
+    explicit Game(PlatformOptions options = {}, bool with_game = true)
         : m_platform(std::make_unique<HeadlessPlatform>(with_art(std::move(options)))),
           m_app(std::make_unique<App>(*m_platform, with_game ? default_assets_dir() : demo_assets_dir(), with_game)),
           m_runner(*m_app) {}
 
-    static HeadlessOptions with_art(HeadlessOptions o) {
+    static PlatformOptions with_art(PlatformOptions o) {
         if (o.ad_art_dir.empty()) o.ad_art_dir = (default_assets_dir() / "ads").string();
         o.keep_events = EventLog::everything;  // tests read back every effect
         if (!o.raster_memo) o.raster_memo = shared_rasters();
@@ -35,8 +36,8 @@ public:
         static auto memo = std::make_shared<RasterMemo>();
         return memo;
     }
-    static HeadlessOptions in(const std::filesystem::path& storage, std::string ads = "none") {
-        HeadlessOptions o;
+    static PlatformOptions in(const std::filesystem::path& storage, std::string ads = "none") {
+        PlatformOptions o;
         o.storage_dir = storage;
         o.ads = std::move(ads);
         return o;

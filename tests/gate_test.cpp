@@ -257,7 +257,7 @@ TEST_P(TripleTap, on_any_promotion_or_key_place_opens_no_page) {
     int opened = 0;
     for (int seed = GetParam(); seed < GetParam() + 10; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        HeadlessOptions options;
+        PlatformOptions options;
         options.seed = static_cast<std::uint64_t>(seed);
         Game game(options);
         game.to_title().tap("btn_keluar1");

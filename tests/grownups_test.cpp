@@ -101,7 +101,7 @@ TEST(GrownupsCorner, the_quiet_title_control_asks_the_check_and_only_its_answer_
 }
 
 TEST(GrownupsCorner, shows_no_banner_and_the_title_has_one_again) {
-    HeadlessOptions options;
+    PlatformOptions options;
     options.ads = "simulated:init=5";  // set up before the intro ends: the title makes its banner
     Game game(options);
     auto banners_shown = [&] {

@@ -30,11 +30,11 @@
 #include "engine/art_store.hpp"
 #include "game.hpp"
 #include "platform/file_storage.hpp"
+#include "platform/media/svg_raster.hpp"
 #include "platform/quote.hpp"
-#include "platform/raster_memo.hpp"
+#include "platform/media/raster_memo.hpp"
 #include "platform/safe_files.hpp"
 #include "platform/sdl/renderer_choice.hpp"
-#include "platform/svg_raster.hpp"
 #include "progress/progress_store.hpp"
 #include "test_util.hpp"
 
@@ -582,7 +582,7 @@ void a_line_end_in_a_view_box() {
     EXPECT_NE(ran.err.find("viewBox=\"-40 -40 8\\x0a0 80\": expected four numbers"), std::string::npos) << ran.err;
     // The reader's own message, before the last line of defence at exit.
     std::string why;
-    EXPECT_FALSE(rasterize_svg_sdl(text, 1, &why));
+    EXPECT_FALSE(rasterize_svg(text, 1, &why));
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
 }
 
@@ -676,11 +676,11 @@ constexpr int display_lost_code = 4;
 
 // A start on the game's own cache folder `cache`: its art read from the disk or
 // drawn, never shared with another game of this process.
-HeadlessOptions cached_in(const fs::path& cache, bool background = false) {
-    HeadlessOptions o;
+PlatformOptions cached_in(const fs::path& cache, bool background = false) {
+    PlatformOptions o;
     o.cache_dir = cache.string();
     o.raster_memo = std::make_shared<RasterMemo>();
-    o.background_art = background;
+    o.headless.background_art = background;
     return o;
 }
 

@@ -6,8 +6,8 @@
 
 #include "app/app.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/mixer.hpp"
-#include "platform/wav_file.hpp"
+#include "platform/media/mixer.hpp"
+#include "platform/media/wav_file.hpp"
 #include "test_util.hpp"
 
 using namespace popjoy;
@@ -17,8 +17,8 @@ TEST(HeadlessAudio, cues_are_mixed_at_their_tick_and_cut_by_stop_sounds) {
     std::string wav = (dir.path() / "out.wav").string();
     std::string pop = (default_assets_dir() / "sounds" / "s_popit.wav").string();
     {
-        HeadlessOptions o;
-        o.audio_out = wav;
+        PlatformOptions o;
+        o.headless.audio_out = wav;
         HeadlessPlatform platform(o);
         ASSERT_TRUE(platform.load_sound("s_popit", pop, nullptr));
         platform.set_tick(10);
@@ -47,7 +47,7 @@ TEST(HeadlessAudio, cues_are_mixed_at_their_tick_and_cut_by_stop_sounds) {
 }
 
 TEST(HeadlessAudio, a_cue_beyond_the_mixers_channels_is_not_heard) {
-    HeadlessOptions o;
+    PlatformOptions o;
     o.keep_events = EventLog::everything;
     HeadlessPlatform platform(o);
     std::string pop = (default_assets_dir() / "sounds" / "s_popit.wav").string();
@@ -73,8 +73,8 @@ TEST(HeadlessAudio, five_of_any_cue_at_once_never_reach_full_scale_and_one_plays
         int mastered_peak = 0;
         for (auto s : *mastered) mastered_peak = std::max(mastered_peak, std::abs(int(s)));
         {
-            HeadlessOptions o;
-            o.audio_out = wav;
+            PlatformOptions o;
+            o.headless.audio_out = wav;
             HeadlessPlatform platform(o);
             ASSERT_TRUE(platform.load_sound(cue, file, nullptr));
             platform.set_tick(1);

@@ -466,7 +466,7 @@ TEST(JigsawPlay, back_and_next_ask_the_interstitial_slots_of_their_puzzle) {
     for (auto [n, won, shows] : {Case{1, false, true}, Case{1, true, false}, Case{2, false, false},
                                  Case{8, true, true}, Case{11, false, true}}) {
         SCOPED_TRACE(testing::Message() << n << (won ? " next" : " back"));
-        HeadlessOptions o;
+        PlatformOptions o;
         o.ads = "simulated:init=5";
         Game game(o);
         game.to_title().wait(30);

@@ -63,7 +63,7 @@ TEST(LongRun, the_event_log_streams_every_entry_and_holds_only_its_window) {
 
 TEST(LongRun, round_trips_hold_the_same_whether_thirty_or_three_hundred) {
     test::ScratchDir dir;
-    HeadlessOptions o;
+    PlatformOptions o;
     o.ads = "simulated:init=5";
     o.events_file = (dir.path() / "events.jsonl").string();
     o.storage_dir = dir.path() / "storage";

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "game.hpp"
-#include "platform/sdl/sdl_platform.hpp"
 #include "platform/canvas.hpp"
-#include "platform/raster_memo.hpp"
-#include "platform/svg_raster.hpp"
-#include "platform/wav_file.hpp"
+#include "platform/media/raster_memo.hpp"
+#include "platform/media/svg_raster.hpp"
+#include "platform/media/wav_file.hpp"
+#include "platform/sdl/sdl_platform.hpp"
 #include "test_util.hpp"
 
 #include <SDL.h>
@@ -171,8 +171,8 @@ TEST(StartUp, a_screen_entered_before_its_art_is_ready_waits_for_it_whole) {
         prepared.launch();
         prepared.app().scene().show_screen(label);
 
-        HeadlessOptions o;
-        o.background_art = true;
+        PlatformOptions o;
+        o.headless.background_art = true;
         Game early(o);
         early.launch();
         // The workers held with all the art queued and none made: the screen comes first.
@@ -194,8 +194,8 @@ TEST(StartUp, a_screen_entered_before_its_art_is_ready_waits_for_it_whole) {
 }
 
 TEST(StartUp, the_first_frame_needs_only_the_intro_art) {
-    HeadlessOptions o;
-    o.background_art = true;
+    PlatformOptions o;
+    o.headless.background_art = true;
     Game game(o);
     game.launch();
     game.app().step(std::chrono::nanoseconds(0));
@@ -208,8 +208,8 @@ TEST(StartUp, the_first_frame_needs_only_the_intro_art) {
 // disk) waits for its first frame, so that frame has the cores to itself.
 TEST(StartUp, the_workers_wait_for_the_first_frame_then_keep_the_first_screens_art_too) {
     test::ScratchDir cache;
-    HeadlessOptions o;
-    o.background_art = true;
+    PlatformOptions o;
+    o.headless.background_art = true;
     o.cache_dir = cache.path().string();
     o.raster_memo = std::make_shared<RasterMemo>();  // drawn, not shared with other games here
     Game game(o);
@@ -227,8 +227,8 @@ TEST(StartUp, the_workers_wait_for_the_first_frame_then_keep_the_first_screens_a
         << "every raster kept, the first screen's too";
     EXPECT_EQ(assets.art_waits(), 0);
 
-    HeadlessOptions again = o;
-    again.background_art = false;
+    PlatformOptions again = o;
+    again.headless.background_art = false;
     again.raster_memo = std::make_shared<RasterMemo>();
     Game second(again);
     second.launch();
@@ -318,11 +318,11 @@ TEST(Memory, a_picture_that_fills_its_box_is_opaque_at_any_scale) {
     for (double scale : {1.0, 1.68, 2.38}) {
         SCOPED_TRACE(scale);
         std::string error;
-        auto bg = rasterize_svg_sdl(full, scale, &error);
+        auto bg = rasterize_svg(full, scale, &error);
         ASSERT_TRUE(bg) << error;
         EXPECT_TRUE(bg->opaque) << "drawn without blending";
         EXPECT_EQ(bg->alpha_at(bg->width - 1, bg->height - 1), 255);
-        auto part = rasterize_svg_sdl(holed, scale, &error);
+        auto part = rasterize_svg(holed, scale, &error);
         ASSERT_TRUE(part) << error;
         EXPECT_FALSE(part->opaque);
     }
@@ -332,10 +332,10 @@ TEST(Window, a_lost_picture_asks_for_a_frame_and_a_quiet_sound_device_closes_unt
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     test::ScratchDir dir;
-    SdlOptions o;
+    PlatformOptions o;
     o.storage_dir = dir.path().string();
-    o.software_renderer = true;
-    o.quiet_close_ms = 0;
+    o.window.software_renderer = true;
+    o.window.quiet_close_ms = 0;
     SdlPlatform platform(o);
     std::vector<PlatformEvent> events;
     platform.poll(events);

@@ -64,7 +64,7 @@ constexpr std::array<PageExpected, 4> expected_pages = {{
 }};
 
 Game with_ads(const std::string& mode) {
-    HeadlessOptions o;
+    PlatformOptions o;
     o.ads = mode;
     return Game(o);
 }

@@ -39,7 +39,7 @@ const LevelExpected& expected_level(int n) { return expected_levels[n - 1]; }
 std::string str(int n) { return std::to_string(n); }
 
 Game seeded(std::uint64_t seed, std::string ads = "none") {
-    HeadlessOptions o;
+    PlatformOptions o;
     o.seed = seed;
     o.ads = std::move(ads);
     return Game(o);
@@ -197,7 +197,7 @@ TEST(SlotPuzzle, the_random_levels_draw_either_piece_first_and_show_both_at_the_
 TEST(SlotPuzzle, the_draw_comes_from_the_platform_so_a_seed_replays_it) {
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(static_cast<int>(seed));
-        HeadlessOptions o;
+        PlatformOptions o;
         o.seed = seed;
         double r = HeadlessPlatform(o).random();  // the first number the game will draw
         int expected = static_cast<int>(r * 4) < 2 ? 1 : 2;

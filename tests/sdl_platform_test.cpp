@@ -33,9 +33,9 @@ protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        SdlOptions o;
+        PlatformOptions o;
         o.storage_dir = dir.path().string();
-        o.software_renderer = true;
+        o.window.software_renderer = true;
         platform = std::make_unique<SdlPlatform>(o);
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -227,9 +227,9 @@ TEST(SdlWindow, on_an_upright_screen_opens_wholly_on_it_and_full_screen_letterbo
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     test::ScratchDir dir;
-    SdlOptions o;
+    PlatformOptions o;
     o.storage_dir = dir.path().string();
-    o.software_renderer = true;
+    o.window.software_renderer = true;
     std::unique_ptr<SdlPlatform> opened;
     {
         SystemLibrariesKeepWhatTheyTake lent;
@@ -308,8 +308,8 @@ TEST(SdlStorage, without_private_storage_progress_lives_in_memory_and_nothing_is
     std::filesystem::current_path(cwd.path());
     {
         testing::internal::CaptureStderr();
-        SdlOptions o;
-        o.software_renderer = true;
+        PlatformOptions o;
+        o.window.software_renderer = true;
         o.trace_to_stderr = true;  // read back from there
         SdlPlatform platform(o);
         App app(platform, default_assets_dir());

@@ -16,8 +16,8 @@
 
 #include <SDL.h>
 
-#include "platform/sdl_caches.hpp"
-#include "platform/svg_raster.hpp"
+#include "platform/media/sdl_caches.hpp"
+#include "platform/media/svg_raster.hpp"
 
 namespace {
 
@@ -33,7 +33,7 @@ int child(bool fill) {
             while (ready.load() < workers) {
             }
             std::string error;
-            popjoy::rasterize_svg_sdl("<svg viewBox='0 0 4 4'><rect width='4' height='4' fill='#f00'/></svg>", 1, &error);
+            popjoy::rasterize_svg("<svg viewBox='0 0 4 4'><rect width='4' height='4' fill='#f00'/></svg>", 1, &error);
         });
     for (std::thread& t : threads) t.join();
     // What failed at start-up: a mono sound converted for the stereo mixer.

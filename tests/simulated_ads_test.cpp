@@ -15,8 +15,8 @@ using namespace popjoy;
 
 namespace {
 
-HeadlessOptions with_ads(const std::string& mode) {
-    HeadlessOptions options;
+PlatformOptions with_ads(const std::string& mode) {
+    PlatformOptions options;
     options.ads = mode;
     options.keep_events = EventLog::everything;
     return options;

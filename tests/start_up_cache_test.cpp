@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "game.hpp"
-#include "platform/raster_memo.hpp"
+#include "platform/media/raster_memo.hpp"
 #include "platform/sdl/renderer_choice.hpp"
 #include "test_util.hpp"
 
@@ -20,8 +20,8 @@ namespace {
 
 // A start of its own: art read from the disk or drawn, never shared with
 // another game of this process.
-HeadlessOptions cached_in(const fs::path& cache) {
-    HeadlessOptions o;
+PlatformOptions cached_in(const fs::path& cache) {
+    PlatformOptions o;
     o.cache_dir = cache.string();
     o.raster_memo = std::make_shared<RasterMemo>();
     return o;

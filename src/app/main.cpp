@@ -28,6 +28,34 @@ namespace {
 constexpr std::size_t message_limit = 400;
 constexpr int display_lost_code = 4;
 
+// The command line as the back-ends take it.
+PlatformOptions platform_options(const Options& o) {
+    PlatformOptions p;
+    p.seed = o.seed;
+    p.ads = o.ads;
+    p.storage_dir = o.storage;
+    p.events_file = o.events;
+    p.ad_art_dir = (default_assets_dir() / "ads").string();
+    // The game's own folder in a cache named on the command line. Headless runs
+    // keep nothing unless asked, so a script runs the same every time.
+    if (!o.cache.empty())
+        p.cache_dir = cache_dir_in(o.cache).string();
+    else if (!o.headless)
+        p.cache_dir = default_cache_dir().string();
+    p.trace_to_stderr = o.verbose;
+    if (o.texture_budget_mb) p.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
+    p.window.software_renderer = o.software;
+    p.window.display_lost_code = display_lost_code;
+    if (o.window_size) {
+        std::tie(p.window.width, p.window.height) = *o.window_size;
+        p.window.size_chosen = true;
+        // Headless: the art is made as for such a window.
+        p.headless.pixel_ratio = Letterbox::fit(o.window_size->first, o.window_size->second).scale;
+    }
+    p.headless.audio_out = o.audio_out;
+    return p;
+}
+
 int run_window(App& app, const Options& options) {
     using clock = std::chrono::steady_clock;
     constexpr auto tick = std::chrono::nanoseconds(1'000'000'000 / 60);
@@ -108,18 +136,9 @@ int main(int argc, char** argv) {
         ::close(fd);
     }
     try {
+        PlatformOptions p = platform_options(o);
         if (o.headless) {
-            HeadlessOptions h;
-            h.storage_dir = o.storage;
-            h.seed = o.seed.value_or(1);
-            h.ads = o.ads;
-            h.audio_out = o.audio_out;
-            h.events_file = o.events;
-            h.trace_to_stderr = o.verbose;
-            h.ad_art_dir = (default_assets_dir() / "ads").string();
-            h.cache_dir = o.cache.empty() ? "" : cache_dir_in(o.cache).string();
-            if (o.window_size) h.pixel_ratio = Letterbox::fit(o.window_size->first, o.window_size->second).scale;
-            HeadlessPlatform platform(h);
+            HeadlessPlatform platform(p);
             if (const auto& lost = platform.log().failure()) {
                 std::cerr << "popjoy: " << *lost << "\n";
                 return 2;
@@ -146,41 +165,26 @@ int main(int argc, char** argv) {
             return 2;
         }
 #endif
-        SdlOptions s;
-        s.seed = o.seed.value_or(0);
-        s.ads = o.ads;
-        s.storage_dir = o.storage;
 #if defined(__linux__) && !defined(__ANDROID__)
         // Found by the XDG rules rather than SDL's, which take a relative HOME
         // and keep the progress under the working folder.
-        if (s.storage_dir.empty()) {
+        if (p.storage_dir.empty()) {
             std::string refused, error;
             std::filesystem::path dir = default_storage_dir(&refused);
-            s.storage_in_memory = true;
+            p.storage_in_memory = true;
             if (dir.empty()) {
                 if (!refused.empty()) storage_lost = refused;
             } else if (!make_private_folders(dir, &error)) {
                 storage_lost = printable(dir.string()) + ": " + error;
             } else {
-                s.storage_dir = dir.string();
-                s.storage_in_memory = false;
+                p.storage_dir = dir.string();
+                p.storage_in_memory = false;
                 if (!refused.empty())
                     std::cerr << "popjoy: " << refused << ": progress is kept in " << printable(dir.string()) << "\n";
             }
         }
 #endif
-        s.events_file = o.events;
-        s.ad_art_dir = (default_assets_dir() / "ads").string();
-        s.software_renderer = o.software;
-        s.trace_to_stderr = o.verbose;
-        s.display_lost_code = display_lost_code;
-        s.cache_dir = (!o.cache.empty() ? cache_dir_in(o.cache) : default_cache_dir()).string();
-        if (o.window_size) {
-            std::tie(s.window_width, s.window_height) = *o.window_size;
-            s.window_size_chosen = true;
-        }
-        if (o.texture_budget_mb) s.texture_budget = static_cast<std::size_t>(*o.texture_budget_mb) << 20;
-        SdlPlatform platform(s);
+        SdlPlatform platform(p);
         if (const auto& lost = platform.log().failure()) {
             std::cerr << "popjoy: " << *lost << "\n";
             return 2;

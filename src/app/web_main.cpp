@@ -58,7 +58,7 @@ void load_game(void*) {
 }
 
 void open_window() {
-    SdlOptions options;
+    PlatformOptions options;
     // Progress goes to the page's storage (WebStorage), never to SDL's folder.
     options.storage_dir = "/unused";
     options.ad_art_dir = std::string(assets_dir) + "/ads";

@@ -1,6 +1,7 @@
 #include "engine/art_cache.hpp"
 
-#include "platform/raster_memo.hpp"
+#include "platform/media/raster_memo.hpp"
+#include "platform/media/svg_raster.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -74,7 +75,7 @@ std::shared_ptr<const Bitmap> ArtCache::make(const Key& key, bool pack) {
         }
     }
     std::string error;
-    auto bitmap = m_platform.rasterize_svg(svg, key.second, &error);
+    auto bitmap = rasterize_svg(svg, key.second, &error);
     if (!bitmap) return nullptr;
     // Hit tests keep a mask at stage resolution; the RGBA waits packed for its
     // upload, except art wanted at once, which is drawn next: a worker packs it

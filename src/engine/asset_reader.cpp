@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/media/svg_raster.hpp"
+
 namespace popjoy {
 
 namespace fs = std::filesystem;
@@ -172,7 +174,7 @@ void AssetLibrary::load_pictures() {
             }
             if (m_checked_art.count({hashes[i], texts[i].size()})) continue;
             std::string error;
-            if (!m_platform.rasterize_svg(texts[i], 0.05, &error))
+            if (!rasterize_svg(texts[i], 0.05, &error))
                 errors[i] = shown + ": " + (error.empty() ? "cannot rasterise" : error);
         }
     };

@@ -14,8 +14,6 @@ struct SDL_Texture;
 
 namespace popjoy {
 
-// Textures kept for pictures not in the frame: the last screen or two at 1280x800.
-constexpr std::size_t default_texture_budget = 16u << 20;
 
 class Canvas {
 public:

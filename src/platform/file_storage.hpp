@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/platform.hpp"
+#include "platform/storage.hpp"
 
 namespace popjoy {
 

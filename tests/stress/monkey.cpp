@@ -39,7 +39,7 @@ void Monkey::launch() {
     // The old game goes first: a relaunch never sees two at once.
     if (m_world.app) m_total_ticks += m_world.app->ticks();
     m_world.reset();
-    HeadlessOptions h;
+    PlatformOptions h;
     h.storage_dir = m_storage;
     h.seed = m_options.seed + static_cast<std::uint64_t>(m_relaunches);
     h.ads = m_options.ads;

@@ -24,6 +24,7 @@
 #include "platform/ad_network/ad_network.hpp"
 #include "platform/event_log.hpp"
 #include "platform/headless/headless_platform.hpp"
+#include "platform/media/raster_memo.hpp"
 
 namespace popjoy::stress {
 

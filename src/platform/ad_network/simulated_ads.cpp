@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/media/svg_raster.hpp"
+
 namespace popjoy {
 
 namespace {
@@ -313,7 +315,7 @@ const Bitmap& SimulatedAds::art(Art which) {
     if (!m_art_dir.empty()) {
         std::filesystem::path file = std::filesystem::path(m_art_dir) / art_rows[index].file;
         std::string error = "cannot read the file";
-        if (auto svg = read_text(file)) slot = m_platform.rasterize_svg(*svg, ratio, &error);
+        if (auto svg = read_text(file)) slot = rasterize_svg(*svg, ratio, &error);
         if (!slot) std::cerr << "popjoy: " << file.string() << ": " << error << "; drawing a plain test ad\n";
     }
     if (!slot) slot = art_rows[index].stand_in(art_rows[index], ratio);

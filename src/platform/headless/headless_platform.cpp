@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include "platform/ad_network/ad_backends.hpp"
 #include "platform/canvas.hpp"
-#include "platform/mixer.hpp"
-#include "platform/png_file.hpp"
+#include "platform/media/mixer.hpp"
+#include "platform/media/png_file.hpp"
+#include "platform/media/wav_file.hpp"
 #include "platform/quote.hpp"
-#include "platform/sdl_caches.hpp"
-#include "platform/svg_raster.hpp"
-#include "platform/wav_file.hpp"
 
 namespace popjoy {
 
@@ -23,12 +20,8 @@ constexpr int mixer_channels = 32;  // as the device mixer: a cue beyond them is
 constexpr std::uint64_t samples_per_tick = 48000 / 60;
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
-    : m_options(std::move(options)), m_random(m_options.seed) {
-    fill_sdl_caches();
-    m_log.keep(m_options.keep_events);
-    // A file that cannot be opened is the log's failure(), for the caller to report.
-    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
+// Unseeded, a script draws the same numbers on every run.
+HeadlessPlatform::HeadlessPlatform(PlatformOptions options) : Platform(std::move(options), 1) {
     std::filesystem::path dir = m_options.storage_dir;
     if (dir.empty()) {
         // Only an absolute TMPDIR: a relative one would land in the working folder.
@@ -44,10 +37,11 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_RGBA32);
     if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
     if (m_renderer) m_canvas = std::make_unique<Canvas>(m_renderer);
+    if (m_canvas) m_canvas->set_budget(m_options.texture_budget);
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
-    if (!m_options.audio_out.empty() && !m_audio_written) write_audio_out();
+    if (!m_options.headless.audio_out.empty() && !m_audio_written) write_audio_out();
     m_canvas.reset();
     if (m_renderer) SDL_DestroyRenderer(m_renderer);
     if (m_surface) SDL_FreeSurface(m_surface);
@@ -66,7 +60,7 @@ void HeadlessPlatform::draw(const DrawList& stage) {
     ++m_draws;
     if (!m_canvas) return;
     DrawList overlay;
-    m_ads->overlay(overlay);
+    ads().overlay(overlay);
     m_canvas->draw(stage, overlay, Letterbox::fit(800, 480));
 }
 
@@ -79,15 +73,8 @@ bool HeadlessPlatform::screenshot(const std::string& png_file, std::string* erro
     return png && write_whole_file(png_file, *png, error);
 }
 
-std::optional<Bitmap> HeadlessPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {
-    return rasterize_svg_sdl(svg, scale, error);
-}
-
-bool HeadlessPlatform::load_sound(const std::string& asset, const std::string& wav_file, std::string* error) {
-    auto samples = load_wav_mono48k(wav_file, error);
-    if (!samples) return false;
-    m_sounds[asset] = std::move(*samples);
-    return true;
+void HeadlessPlatform::add_sound(const std::string& asset, std::vector<std::int16_t> samples) {
+    m_sounds[asset] = std::move(samples);
 }
 
 void HeadlessPlatform::play_sound(const std::string& asset, float volume) {
@@ -97,14 +84,12 @@ void HeadlessPlatform::play_sound(const std::string& asset, float volume) {
         return std::min(h.cut_tick, h.start_tick + (length + samples_per_tick - 1) / samples_per_tick) <= now;
     };
     // Without a mix to write, what has ended is of no more use: a long run stays small.
-    if (m_options.audio_out.empty()) std::erase_if(m_heard, ended);
+    if (m_options.headless.audio_out.empty()) std::erase_if(m_heard, ended);
     auto playing = std::count_if(m_heard.begin(), m_heard.end(), [&](const Heard& h) { return !ended(h); });
     bool heard = playing < mixer_channels && m_sounds.count(asset) > 0;
     m_log.record("sound", {{"asset", asset}, {"volume", volume}, {"heard", heard}});
     if (heard) m_heard.push_back({asset, volume, now});
 }
-
-void HeadlessPlatform::vibrate(int milliseconds) { m_log.record("vibrate", {{"ms", milliseconds}}); }
 
 void HeadlessPlatform::stop_sounds() {
     m_log.record("stop_sounds");
@@ -113,21 +98,6 @@ void HeadlessPlatform::stop_sounds() {
 
 void HeadlessPlatform::open_url(const std::string& url, const std::string& target) {
     m_log.record("url", {{"url", url}, {"target", target}});
-}
-
-void HeadlessPlatform::quit() {
-    if (m_quit) return;
-    m_quit = true;
-    m_log.record("quit");
-}
-
-void HeadlessPlatform::trace(const std::string& text) {
-    m_log.record("trace", {{"text", text}});
-    if (m_options.trace_to_stderr) std::cerr << text << "\n";
-}
-
-double HeadlessPlatform::random() {
-    return static_cast<double>(m_random() >> 11) * 0x1.0p-53;  // the same sequence on every machine
 }
 
 bool HeadlessPlatform::write_audio_out(std::string* error) {
@@ -158,8 +128,9 @@ bool HeadlessPlatform::write_audio_out(std::string* error) {
     mixer.mix(mix.data() + last * samples_per_tick, Limiter::lookahead);
     mix.resize(m_heard.empty() ? 0 : end + Limiter::lookahead);
     std::string why;
-    if (write_wav_mono48k(m_options.audio_out, mix, &why)) return true;
-    if (error) *error = printable(m_options.audio_out) + ": cannot write the audio: " + why;
+    const std::string& file = m_options.headless.audio_out;
+    if (write_wav_mono48k(file, mix, &why)) return true;
+    if (error) *error = printable(file) + ": cannot write the audio: " + why;
     return false;
 }
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <stdexcept>
 #include <utility>
 
@@ -11,12 +10,10 @@
 #include <SDL_opengl.h>
 
 #include "platform/ad_network/ad_backends.hpp"
-#include "platform/png_file.hpp"
+#include "platform/file_storage.hpp"
+#include "platform/media/png_file.hpp"
 #include "platform/sdl/display_loss.hpp"
 #include "platform/sdl/renderer_choice.hpp"
-#include "platform/sdl_caches.hpp"
-#include "platform/svg_raster.hpp"
-#include "platform/wav_file.hpp"
 
 namespace popjoy {
 
@@ -56,9 +53,9 @@ void SdlPlatform::close_audio() {
     m_mixer.stop_all();
 }
 
-SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
-    m_random.seed(m_options.seed ? m_options.seed
-                                 : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+SdlPlatform::SdlPlatform(PlatformOptions options)
+    : Platform(std::move(options),
+               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
     // Each physical contact must reach the game once: no mouse events made from
     // touches, no touches made from the mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -69,17 +66,14 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
     fill_sdl_caches();
     // As large as the display allows and wholly on it, however it is turned: the ways out stay in reach.
-    std::optional<ScreenRect> fitted = m_options.window_size_chosen ? std::nullopt : opening_window({});
+    std::optional<ScreenRect> fitted = m_options.window.size_chosen ? std::nullopt : opening_window({});
     ScreenRect opening = fitted.value_or(ScreenRect{static_cast<int>(SDL_WINDOWPOS_CENTERED),
-                                                    static_cast<int>(SDL_WINDOWPOS_CENTERED), m_options.window_width,
-                                                    m_options.window_height});
+                                                    static_cast<int>(SDL_WINDOWPOS_CENTERED), m_options.window.width,
+                                                    m_options.window.height});
     m_window = SDL_CreateWindow("popjoy", opening.x, opening.y, opening.width, opening.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!m_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-    if (m_options.display_lost_code) end_when_the_display_is_lost(m_window, m_options.display_lost_code);
-    // The window app runs for hours: memory keeps no entry. A file that cannot be
-    // opened is the log's failure(), for the caller to report.
-    if (!m_options.events_file.empty()) m_log.open(m_options.events_file);
+    if (m_options.window.display_lost_code) end_when_the_display_is_lost(m_window, m_options.window.display_lost_code);
     create_renderer();
     if (!m_renderer) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     // SDL's software renderer blends and copies ARGB onto the window quickly,
@@ -88,7 +82,6 @@ SdlPlatform::SdlPlatform(SdlOptions options) : m_options(std::move(options)) {
     m_canvas = std::make_unique<Canvas>(m_renderer, software ? Canvas::argb8888 : Canvas::rgba32);
     m_canvas->write_in_place(software);
     m_canvas->set_budget(m_options.texture_budget);
-
 
     std::string dir = m_options.storage_dir;
     if (dir.empty() && m_options.storage_in_memory) {
@@ -147,22 +140,22 @@ void SdlPlatform::create_renderer() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     };
-    if (m_options.software_renderer) return software();
+    if (m_options.window.software_renderer) return software();
     std::string why;
     OwnFolder cache = OwnFolder::open(m_options.cache_dir, &why);
     if (!why.empty()) trace("the renderer's verdict is not kept: " + why);
     remove_verdict_leftovers(cache);
     // No GPU to draw on: the driver would say llvmpipe, and starting it to hear so costs a first start dearly.
-    if (!m_options.accelerated_renderer && !has_gpu_device()) return software();
+    if (!m_options.window.accelerated_renderer && !has_gpu_device()) return software();
     std::string machine = machine_fingerprint();
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::optional<RendererVerdict> kept = read_verdict(cache);
     bool holds = kept && verdict_holds(*kept, machine, now);
-    if (holds && !m_options.accelerated_renderer && is_software_gl(kept->gl_renderer)) return software();
+    if (holds && !m_options.window.accelerated_renderer && is_software_gl(kept->gl_renderer)) return software();
     m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     std::string gl = m_renderer ? gl_renderer_name() : "";
     if (!(holds && kept->gl_renderer == gl)) write_verdict(cache, {machine, now, gl});
-    if (m_renderer && !m_options.accelerated_renderer && is_software_gl(gl)) {
+    if (m_renderer && !m_options.window.accelerated_renderer && is_software_gl(gl)) {
         SDL_DestroyRenderer(m_renderer);
         m_renderer = nullptr;
     }
@@ -182,7 +175,7 @@ ScreenRect SdlPlatform::window_rect() const {
 }
 
 void SdlPlatform::fit_to_frame() {
-    if (m_options.window_size_chosen) return;  // the size asked for
+    if (m_options.window.size_chosen) return;  // the size asked for
     WindowFrame frame;
     if (SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return;
     if (frame.top + frame.left + frame.bottom + frame.right == 0) return;
@@ -295,7 +288,7 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
 void SdlPlatform::wait_events(int timeout_ms) {
     // An open device wakes its thread every buffer, heard or not: after a quiet
     // spell it is closed, and the next cue opens it again.
-    if (m_device && SDL_GetTicks64() - m_last_sound >= m_options.quiet_close_ms) {
+    if (m_device && SDL_GetTicks64() - m_last_sound >= m_options.window.quiet_close_ms) {
         SDL_LockAudioDevice(m_device);
         bool silent = m_mixer.playing() == 0;
         SDL_UnlockAudioDevice(m_device);
@@ -310,7 +303,7 @@ bool SdlPlatform::take_redraw() { return std::exchange(m_redraw, false); }
 
 void SdlPlatform::draw(const DrawList& stage) {
     DrawList overlay;
-    m_ads->overlay(overlay);
+    ads().overlay(overlay);
     m_canvas->draw(stage, overlay, letterbox());
     // The window stays hidden until its first frame is ready: a child never
     // looks at an empty window while the renderer and the intro's art start.
@@ -341,19 +334,11 @@ bool SdlPlatform::screenshot(const std::string& png_file, std::string* error) {
     return png && write_whole_file(png_file, *png, error);
 }
 
-std::optional<Bitmap> SdlPlatform::rasterize_svg(const std::string& svg, double scale, std::string* error) {
-    return rasterize_svg_sdl(svg, scale, error);
-}
-
-bool SdlPlatform::load_sound(const std::string& asset, const std::string& wav_file, std::string* error) {
-    // Read on every machine, with a device or none, so a broken file stops start-up alike.
-    auto samples = load_wav_mono48k(wav_file, error);
-    if (!samples) return false;
+void SdlPlatform::add_sound(const std::string& asset, std::vector<std::int16_t> samples) {
     if (m_device) SDL_LockAudioDevice(m_device);
     m_mixer.stop_all();  // no voice may play what is replaced
-    m_sounds[asset] = std::move(*samples);
+    m_sounds[asset] = std::move(samples);
     if (m_device) SDL_UnlockAudioDevice(m_device);
-    return true;
 }
 
 void SdlPlatform::play_sound(const std::string& asset, float volume) {
@@ -369,7 +354,7 @@ void SdlPlatform::play_sound(const std::string& asset, float volume) {
 }
 
 void SdlPlatform::vibrate(int milliseconds) {
-    m_log.record("vibrate", {{"ms", milliseconds}});
+    Platform::vibrate(milliseconds);
     if (!m_haptic_tried) {
         m_haptic_tried = true;
         // Phones and tablets: SDL drives the vibrator as a haptic device.
@@ -397,18 +382,5 @@ void SdlPlatform::open_url(const std::string& url, const std::string& target) {
     // Handed to the system as a URL, never through a shell.
     if (SDL_OpenURL(url.c_str()) != 0) trace(std::string("cannot open a link: ") + SDL_GetError());
 }
-
-void SdlPlatform::quit() {
-    if (m_quit) return;
-    m_quit = true;
-    m_log.record("quit");
-}
-
-void SdlPlatform::trace(const std::string& text) {
-    m_log.record("trace", {{"text", text}});
-    if (m_options.trace_to_stderr) std::cerr << text << "\n";
-}
-
-double SdlPlatform::random() { return static_cast<double>(m_random() >> 11) * 0x1.0p-53; }
 
 }  // namespace popjoy

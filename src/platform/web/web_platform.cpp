@@ -21,7 +21,7 @@ void open_page_storage(void (*ready)()) {
     EM_ASM({ popjoyStorage.open().then(function() { Module._popjoy_storage_ready(); }); });
 }
 
-WebPlatform::WebPlatform(SdlOptions options) : m_sdl(std::move(options)) {
+WebPlatform::WebPlatform(PlatformOptions options) : SdlPlatform(std::move(options)) {
     EM_ASM({ Module.popjoyTrapBack(); });
 }
 
@@ -33,7 +33,7 @@ bool WebPlatform::load_sound(const std::string& asset, const std::string& wav_fi
         m_later_sounds.emplace_back(asset, wav_file);
         return true;
     }
-    return m_sdl.load_sound(asset, wav_file, error);
+    return SdlPlatform::load_sound(asset, wav_file, error);
 }
 
 void WebPlatform::load_later_sounds() {
@@ -41,14 +41,14 @@ void WebPlatform::load_later_sounds() {
     for (const auto& [asset, file] : m_later_sounds) {
         // The build checked every sound: one that fails here is damaged on its way.
         std::string error;
-        if (!m_sdl.load_sound(asset, file, &error)) m_sdl.trace(file + ": no sound: " + error);
+        if (!SdlPlatform::load_sound(asset, file, &error)) trace(file + ": no sound: " + error);
     }
     m_later_sounds.clear();
 }
 
 void WebPlatform::poll(std::vector<PlatformEvent>& out) {
     load_later_sounds();
-    m_sdl.poll(out);
+    SdlPlatform::poll(out);
     int backs = EM_ASM_INT({ return Module.popjoyTakeBacks(); });
     for (int i = 0; i < backs; ++i) {
         PlatformEvent e{PlatformEvent::Type::key};
@@ -64,12 +64,13 @@ void WebPlatform::poll(std::vector<PlatformEvent>& out) {
 }
 
 void WebPlatform::vibrate(int milliseconds) {
-    m_sdl.log().record("vibrate", {{"ms", milliseconds}});
+    Platform::vibrate(milliseconds);
     EM_ASM({ Module.popjoyVibrate($0); }, milliseconds);
 }
 
 void WebPlatform::quit() {
-    m_sdl.log().record("quit");
+    // Never quit_requested(): the page goes on.
+    log().record("quit");
     m_title_wanted = true;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/mixer.hpp"
+#include "platform/media/mixer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/svg_raster.hpp"
+#include "platform/media/svg_raster.hpp"
 
 #include <algorithm>
 #include <array>
@@ -77,7 +77,7 @@ std::optional<ViewBox> find_view_box(const std::string& svg, std::string* why) {
 
 }  // namespace
 
-std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error) {
+std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error) {
     // A cut-off file still parses to half a picture: refuse it whole instead.
     std::size_t last = svg.find_last_not_of(" \t\r\n");
     std::size_t root = svg.find("<svg");

@@ -1,4 +1,4 @@
-#include "platform/sdl_caches.hpp"
+#include "platform/media/sdl_caches.hpp"
 
 #include <SDL.h>
 

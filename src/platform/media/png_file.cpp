@@ -1,4 +1,4 @@
-#include "platform/png_file.hpp"
+#include "platform/media/png_file.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,5 +1,5 @@
 #pragma once
-// SVG art rasterised by SDL_image: what both the window and the headless backend draw.
+// SVG art rasterised by SDL_image, the same for every back-end: what the window, the page and headless draw.
 
 #include <optional>
 #include <string>
@@ -10,6 +10,6 @@ namespace popjoy {
 
 // SVG text whose root has a viewBox, at `scale` pixels per unit; nullopt with
 // `error` saying what is wrong with the file.
-std::optional<Bitmap> rasterize_svg_sdl(const std::string& svg, double scale, std::string* error);
+std::optional<Bitmap> rasterize_svg(const std::string& svg, double scale, std::string* error);
 
 }  // namespace popjoy

@@ -1,4 +1,4 @@
-#include "platform/wav_file.hpp"
+#include "platform/media/wav_file.hpp"
 
 #include <algorithm>
 #include <cmath>

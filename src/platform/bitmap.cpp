@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace popjoy {
 
@@ -104,13 +105,17 @@ void Bitmap::unpack_to(std::uint8_t* out, std::size_t pitch, bool blue_first) co
     Px seen[64] = {};
     Px px;
     std::size_t at = 0;
+    // Written a row at a time, each pixel as one word: a screen's background is
+    // unpacked in the frame that first shows it.
+    std::uint8_t* row = out;
+    std::size_t x = 0;
     for (std::size_t i = 0; i < n;) {
         // Packed bytes read back from a disk cache are bounded here too: an op
         // cut short ends the picture as a run of the last pixel.
         std::uint8_t op = at < packed.size() ? packed[at++] : static_cast<std::uint8_t>(op_run | 0x3d);
         std::size_t needs = op == op_rgb ? 3 : op == op_rgba ? 4 : (op & 0xc0) == op_luma ? 1 : 0;
         if (at + needs > packed.size()) op = static_cast<std::uint8_t>(op_run | 0x3d), at = packed.size();
-        int run = 1;
+        std::size_t run = 1;
         if (op == op_rgb) {
             px.r = packed[at++];
             px.g = packed[at++];
@@ -136,12 +141,24 @@ void Bitmap::unpack_to(std::uint8_t* out, std::size_t pitch, bool blue_first) co
             run = (op & 0x3f) + 1;
         }
         seen[px.hash()] = px;
-        for (; run > 0 && i < n; --run, ++i) {
-            std::uint8_t* to = out + i / w * pitch + i % w * 4;
-            to[red] = px.r;
-            to[1] = px.g;
-            to[blue] = px.b;
-            to[3] = px.a;
+        std::uint8_t bytes[4];
+        bytes[red] = px.r;
+        bytes[1] = px.g;
+        bytes[blue] = px.b;
+        bytes[3] = px.a;
+        std::uint32_t word;
+        std::memcpy(&word, bytes, 4);
+        run = std::min(run, n - i);
+        i += run;
+        while (run > 0) {
+            std::size_t span = std::min(run, w - x);
+            for (std::size_t k = 0; k < span; ++k) std::memcpy(row + (x + k) * 4, &word, 4);
+            run -= span;
+            x += span;
+            if (x == w) {
+                x = 0;
+                row += pitch;
+            }
         }
     }
 }

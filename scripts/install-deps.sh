@@ -2,7 +2,7 @@
 # Installs the Debian packages the game and its tests need, when missing;
 # given package names, those instead (other targets' extra tools).
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
           nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
           dpkg-dev appstream desktop-file-utils lintian man-db xvfb
           chromium python3)  # the browser tests: the page in Chromium, and a plain static server

@@ -73,6 +73,9 @@ struct PlatformOptions {
     bool trace_to_stderr = false;  // trace lines go to the event log; a terminal gets them only when asked
     std::size_t keep_events = 0;  // entries held in memory: tests keep EventLog::everything
     std::size_t texture_budget = default_texture_budget;  // bytes kept for pictures not shown
+    // Every frame painted whole, as before frames were painted only where they
+    // changed: the picture must be the same either way (tests, benches compare).
+    bool whole_frames = false;
     // Rasters shared with other runs in this process; none: each run draws its own.
     std::shared_ptr<RasterMemo> raster_memo;
 

@@ -61,7 +61,8 @@ void HeadlessPlatform::draw(const DrawList& stage) {
     if (!m_canvas) return;
     DrawList overlay;
     ads().overlay(overlay);
-    m_canvas->draw(stage, overlay, Letterbox::fit(800, 480));
+    m_painted = m_canvas->draw(stage, overlay, Letterbox::fit(800, 480),
+                               std::exchange(m_whole, false) || m_options.whole_frames);
 }
 
 bool HeadlessPlatform::screenshot(const std::string& png_file, std::string* error) {
@@ -69,6 +70,7 @@ bool HeadlessPlatform::screenshot(const std::string& png_file, std::string* erro
         if (error) *error = "nothing is drawn";
         return false;
     }
+    SDL_RenderFlush(m_renderer);
     auto png = encode_png(m_surface, error);
     return png && write_whole_file(png_file, *png, error);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/damage.hpp"
 #include "platform/file_storage.hpp"
 #include "platform/platform.hpp"
 
@@ -30,8 +31,10 @@ public:
     bool background_work() const override { return m_options.headless.background_art; }
     void draw(const DrawList& stage) override;
     // As a window that was covered and shown again: the next frame is drawn whole.
-    void expose() { m_redraw = true; }
+    void expose() { m_redraw = m_whole = true; }
     std::uint64_t draws() const { return m_draws; }
+    // Where the last frame was painted (the rest kept from the frame before).
+    const std::vector<PixelRect>& painted() const { return m_painted; }
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override { return m_options.headless.pixel_ratio; }
     // As a window moved to a denser screen.
@@ -65,7 +68,9 @@ private:
     std::deque<PlatformEvent> m_pending;
     bool m_audio_written = false;
     bool m_redraw = false;
+    bool m_whole = false;  // the next frame is painted whole
     std::uint64_t m_draws = 0;
+    std::vector<PixelRect> m_painted;
     std::map<std::string, std::vector<std::int16_t>> m_sounds;
     std::vector<Heard> m_heard;
     SDL_Surface* m_surface = nullptr;

@@ -80,7 +80,9 @@ SdlPlatform::SdlPlatform(PlatformOptions options)
     // and the byte order of our RGBA only by its slowest, general path.
     bool software = renderer_name() == "software";
     m_canvas = std::make_unique<Canvas>(m_renderer, software ? Canvas::argb8888 : Canvas::rgba32);
-    m_canvas->write_in_place(software);
+    // The software renderer keeps its frame in the window's own surface, and
+    // only what changed is sent on to the screen.
+    m_in_place = software;
     m_canvas->set_budget(m_options.texture_budget);
 
     std::string dir = m_options.storage_dir;
@@ -238,13 +240,13 @@ void SdlPlatform::poll(std::vector<PlatformEvent>& out) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_MAXIMIZED: m_redraw = true; break;
+            case SDL_WINDOWEVENT_MAXIMIZED: expose(); break;
             default: break;
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            m_redraw = true;
+            expose();
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -304,7 +306,8 @@ bool SdlPlatform::take_redraw() { return std::exchange(m_redraw, false); }
 void SdlPlatform::draw(const DrawList& stage) {
     DrawList overlay;
     ads().overlay(overlay);
-    m_canvas->draw(stage, overlay, letterbox());
+    bool whole = std::exchange(m_whole, false) || m_options.whole_frames;
+    const std::vector<PixelRect>& painted = m_canvas->draw(stage, overlay, letterbox(), whole);
     // The window stays hidden until its first frame is ready: a child never
     // looks at an empty window while the renderer and the intro's art start.
     if (!m_shown) {
@@ -314,7 +317,17 @@ void SdlPlatform::draw(const DrawList& stage) {
         // the title bar must not push the window past the usable area.
         fit_to_frame();
     }
-    SDL_RenderPresent(m_renderer);
+    if (!m_in_place) {
+        SDL_RenderPresent(m_renderer);
+        return;
+    }
+    // Only the rectangles painted go to the screen: a pop sends its bubble.
+    SDL_RenderFlush(m_renderer);
+    if (painted.empty()) return;
+    m_sent.clear();
+    for (const PixelRect& r : painted) m_sent.push_back({r.x, r.y, r.w, r.h});
+    // A surface lost on the way (the window resized meanwhile): all of it next time.
+    if (SDL_UpdateWindowSurfaceRects(m_window, m_sent.data(), static_cast<int>(m_sent.size())) != 0) m_whole = true;
 }
 
 bool SdlPlatform::screenshot(const std::string& png_file, std::string* error) {
@@ -326,10 +339,7 @@ bool SdlPlatform::screenshot(const std::string& png_file, std::string* error) {
         return false;
     }
     std::optional<std::string> png;
-    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0)
-        png = encode_png(surface, error);
-    else if (error)
-        *error = std::string("cannot read the window: ") + SDL_GetError();
+    if (m_canvas->read_frame(surface->pixels, surface->pitch, error)) png = encode_png(surface, error);
     SDL_FreeSurface(surface);
     return png && write_whole_file(png_file, *png, error);
 }

@@ -9,6 +9,7 @@
 #include "platform/media/mixer.hpp"
 #include "platform/platform.hpp"
 
+struct SDL_Rect;
 struct SDL_Window;
 struct SDL_Renderer;
 struct _SDL_Haptic;
@@ -25,6 +26,8 @@ public:
     void poll(std::vector<PlatformEvent>& out) override;
     void wait_events(int timeout_ms) override;
     bool take_redraw() override;
+    // As a window that was covered and shown again: the next frame is drawn whole.
+    void expose() { m_redraw = m_whole = true; }
     bool audio_open() const { return m_device != 0; }
     // "opengl", "software", ...: the SDL renderer drawing the window.
     std::string renderer_name() const;
@@ -32,6 +35,7 @@ public:
     ScreenRect window_rect() const;
     // How the stage lies in the window's pixels.
     Letterbox letterbox() const;
+    SDL_Window* window() const { return m_window; }
     void draw(const DrawList& stage) override;
     bool screenshot(const std::string& png_file, std::string* error) override;
     double pixel_ratio() const override;
@@ -62,10 +66,13 @@ private:
     Mixer m_mixer;                 // played on the device's thread, under its lock
     std::uint64_t m_last_sound = 0;  // SDL ticks of the last cue
     bool m_redraw = true;
+    bool m_whole = true;  // the window lost its picture: the next frame is painted whole
+    bool m_in_place = false;  // the renderer draws on the window's own surface (SDL's software renderer)
     bool m_shown = false;
     std::map<std::string, std::vector<std::int16_t>> m_sounds;
     SDL_Haptic* m_haptic = nullptr;
     bool m_haptic_tried = false;  // looked for on the first buzz, not at start
+    std::vector<SDL_Rect> m_sent;  // what a present sends to the screen
     std::map<long long, int> m_fingers;  // SDL finger id -> our finger index (0 is primary)
 };
 

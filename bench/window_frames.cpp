@@ -1,11 +1,13 @@
-// The cost of a frame in a real window, for choosing the renderer: the
-// heaviest moments of play (a pop-it board's presses and refill, a slot
-// puzzle's win celebration, a piece dragged at 120 Hz input) on the real layout
-// and art, each frame timed from its events to the end of its present.
+// The cost of a frame in a real window: the heaviest moments of play (a pop-it
+// board's entry, its presses and refill, a slot puzzle's win celebration, a
+// piece dragged at 120 Hz input) on the real layout and art, each frame timed
+// from its events to the end of its present.
 //
-// usage: popjoy_window_frames gl|software [--window-size WxH | WIDTH HEIGHT]
+// usage: popjoy_window_frames gl|software [--window-size WxH | WIDTH HEIGHT] [--whole]
 // (needs a display; tools/bench_frames.sh runs it under Xvfb, by default at
-// 1920x1080, for both renderers)
+// 1920x1080, for both renderers, beside the minimal full-window copy).
+// --whole paints every frame whole, as before frames were painted only where
+// they changed.
 
 #include <algorithm>
 #include <chrono>
@@ -77,14 +79,16 @@ std::pair<double, double> centre(App& app, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string renderer = argc > 1 ? argv[1] : "gl";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool whole = std::erase(args, "--whole") > 0;
+    std::string renderer = !args.empty() ? args[0] : "gl";
     std::optional<std::pair<int, int>> asked = std::pair{1920, 1080};
-    if (argc == 4 && std::string_view(argv[2]) == "--window-size")
-        asked = parse_window_size(argv[3]);
-    else if (argc == 4)
-        asked = parse_window_size(std::string(argv[2]).append("x").append(argv[3]));
-    if ((renderer != "gl" && renderer != "software") || (argc != 2 && argc != 4) || !asked) {
-        std::fprintf(stderr, "usage: popjoy_window_frames gl|software [--window-size WxH | WIDTH HEIGHT]\n");
+    if (args.size() == 3 && args[1] == "--window-size")
+        asked = parse_window_size(args[2]);
+    else if (args.size() == 3)
+        asked = parse_window_size(args[1] + "x" + args[2]);
+    if ((renderer != "gl" && renderer != "software") || (args.size() != 1 && args.size() != 3) || !asked) {
+        std::fprintf(stderr, "usage: popjoy_window_frames gl|software [--window-size WxH | WIDTH HEIGHT] [--whole]\n");
         return 2;
     }
     const std::pair<int, int> size = *asked;
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
     s.cache_dir = (scratch / "cache").string();  // the art of a second start, read back
     std::tie(s.window.width, s.window.height) = size;
     s.window.size_chosen = true;
+    s.whole_frames = whole;
     s.window.software_renderer = renderer == "software";
     s.window.accelerated_renderer = renderer == "gl";
     std::filesystem::create_directories(s.storage_dir);
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
     // A board's entry, 35 presses one a frame, the refill and its new entry.
     app.scene().play_screen("pop1");
     f.frames(12);
+    f.report(renderer.c_str(), "pop-it board entry");
     const popit::BoardRow& row = popit::board(1);
     std::vector<std::string> bubbles;
     for (int r = 0; r < popit::max_rows; ++r)
@@ -155,7 +161,8 @@ int main(int argc, char** argv) {
     }
     f.frames(300);
     f.report(renderer.c_str(), "win celebration");
-    std::printf("%-9s drawn by SDL's \"%s\" renderer, window %dx%d\n", renderer.c_str(), platform.renderer_name().c_str(),
-                s.window.width, s.window.height);
+    std::printf("%-9s drawn by SDL's \"%s\" renderer, window %dx%d, %s\n", renderer.c_str(),
+                platform.renderer_name().c_str(), s.window.width, s.window.height,
+                whole ? "every frame painted whole" : "painted where it changed");
     return 0;
 }

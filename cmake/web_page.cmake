@@ -20,7 +20,8 @@ target_link_options(popjoy_web PRIVATE
     # One worker per rasterising thread, started with the page: a thread made later
     # would wait for the main thread, which waits for it.
     -sPTHREAD_POOL_SIZE=8
-    -sINITIAL_MEMORY=134217728
+    # As small as the start needs; the heap grows as screens ask for more.
+    -sINITIAL_MEMORY=33554432
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web,worker
     -sDISABLE_EXCEPTION_CATCHING=0

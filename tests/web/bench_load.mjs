@@ -2,9 +2,10 @@
 // and the CPU 4× slower (Chromium's own throttling, on every target the page makes),
 // a phone held sideways. Reports, for a first load, a second load and a load with
 // the network off: bytes over the wire, the time to the first picture (the first
-// frame that is not one flat colour), to the title, and the longest the progress
+// frame that is not one flat colour), to the title, the longest the progress
 // bar stood still before it (read off the frames the screen showed, so a bar the
-// compositor moves while the page itself is busy counts as moving).
+// compositor moves while the page itself is busy counts as moving), and the wasm
+// memory the page holds at rest on the title.
 // usage: node tests/web/bench_load.mjs PAGE_DIR [--runs N] [--plain] [--fast]
 //   --plain  serve with python3 -m http.server (no special headers, no compression)
 //   --fast   no throttling
@@ -191,7 +192,11 @@ async function oneRun() {
     for (const [at, length] of bar.filter(([at]) => at <= titleAt)) {
       if (length !== shown) { if (since !== null && shown > 0) still = Math.max(still, at - since); since = at; shown = length; }
     }
-    return { bytes: server.tally.bytes, requests: server.tally.requests.length,
+    // The wasm memory at rest on the title, once the art behind it is made.
+    const memory = titleMs === null ? null : (await cdp.send("Runtime.evaluate", {
+      expression: "Module.popjoyMemory()", returnByValue: true, userGesture: false,
+    }, page)).result.value;
+    return { bytes: server.tally.bytes, requests: server.tally.requests.length, memory,
              picture_ms: pictureAt === null ? null : Math.round(pictureAt - navigatedAt), title_ms: titleMs,
              bar_still_ms: Math.round(still), paths: server.tally.requests, marks };
   }
@@ -207,11 +212,12 @@ async function oneRun() {
   return { first, second, offline: off };
 }
 
+const mb = (bytes) => (bytes === null ? "unread" : `${Math.round(bytes / 2 ** 20)} MB`);
 const results = [];
 for (let i = 0; i < runs; i++) {
   const r = await oneRun();
   results.push(r);
-  const line = (name, l) => `${name}: ${(l.bytes / 1e6).toFixed(3)} MB in ${l.requests} requests, picture ${l.picture_ms ?? "never"} ms, title ${l.title_ms ?? "never"} ms, bar still at most ${l.bar_still_ms} ms`;
+  const line = (name, l) => `${name}: ${(l.bytes / 1e6).toFixed(3)} MB in ${l.requests} requests, picture ${l.picture_ms ?? "never"} ms, title ${l.title_ms ?? "never"} ms, bar still at most ${l.bar_still_ms} ms, wasm memory ${mb(l.memory)}`;
   console.log(`run ${i + 1}: ${line("first", r.first)}; ${line("second", r.second)}; offline: title ${r.offline.title_ms ?? "never"} ms`);
   if (i === 0) console.log(`  first load's requests: ${r.first.paths.join(" ")}`);
   for (const which of ["first", "second"])
@@ -227,5 +233,6 @@ for (const which of ["first", "second", "offline"]) {
   const ls = results.map((r) => r[which]);
   const picture = which === "offline" ? "" : `picture ${median(ls.map((l) => l.picture_ms))} ms, `;
   console.log(`  ${which.padEnd(7)} bytes ${median(ls.map((l) => l.bytes))}, requests ${median(ls.map((l) => l.requests))}, ` +
-              `${picture}title ${median(ls.map((l) => l.title_ms))} ms, bar still at most ${Math.max(...ls.map((l) => l.bar_still_ms))} ms`);
+              `${picture}title ${median(ls.map((l) => l.title_ms))} ms` +
+              (which === "offline" ? "" : `, bar still at most ${Math.max(...ls.map((l) => l.bar_still_ms))} ms, wasm memory at rest on the title ${mb(median(ls.map((l) => l.memory)))}`));
 }

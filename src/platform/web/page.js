@@ -70,3 +70,9 @@ if (typeof window === "object") {
     });
   })();
 }
+
+// The wasm memory the page holds now, in bytes: it starts small and grows as
+// the game needs (the load bench reads it at rest on the title).
+Module.popjoyMemory = function() {
+  return wasmMemory.buffer.byteLength;
+};

@@ -14,8 +14,8 @@
 
 #include "context/sound_cue.hpp"
 #include "game.hpp"
-#include "platform/mixer.hpp"
-#include "platform/wav_file.hpp"
+#include "platform/media/mixer.hpp"
+#include "platform/media/wav_file.hpp"
 #include "shell/root_scene.hpp"
 #include "test_util.hpp"
 

@@ -208,7 +208,7 @@ TEST(RestingFinger, on_a_piece_holds_it_from_no_one) {
 TEST(RestingFinger, a_second_finger_held_in_the_paper_s_path_bursts_it) {
     for (std::string rest : {"in a bar", "on the effect, moved once"}) {
         SCOPED_TRACE(rest);
-        HeadlessOptions o;
+        PlatformOptions o;
         o.seed = 3;
         Game game(o);
         game.to_title();

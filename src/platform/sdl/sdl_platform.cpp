@@ -64,7 +64,6 @@ SdlPlatform::SdlPlatform(PlatformOptions options)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
-    fill_sdl_caches();
     // As large as the display allows and wholly on it, however it is turned: the ways out stay in reach.
     std::optional<ScreenRect> fitted = m_options.window.size_chosen ? std::nullopt : opening_window({});
     ScreenRect opening = fitted.value_or(ScreenRect{static_cast<int>(SDL_WINDOWPOS_CENTERED),

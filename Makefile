@@ -69,7 +69,7 @@ serve-web: web
 	node scripts/web/serve.mjs build/web/page $(WEB_PORT)
 
 # Each file of browser tests runs, whatever the one before said; any failure fails the target.
-WEB_TESTS = web_test storage_test mend_test load_test
+WEB_TESTS = web_test storage_test mend_test load_test ads_test
 test-web: web
 	@failed=0; for t in $(WEB_TESTS); do echo "== tests/web/$$t.mjs"; \
 	  node tests/web/$$t.mjs build/web/page build/web/test-output || failed=1; done; exit $$failed

@@ -25,6 +25,16 @@ if(popjoy_gate_was STREQUAL "Ask a grown-up's check before opening a store link"
 endif()
 set(POPJOY_PARENTAL_GATE ON CACHE BOOL "${popjoy_gate_help}")
 
+# The web page's ads (the network's web game ads). Without a publisher id the page
+# loads no ad script and asks for no ad; test mode stays on until a publisher's
+# release turns it off.
+set(POPJOY_WEB_AD_CLIENT "" CACHE STRING "Web publisher id (ca-pub-...), empty for a page without ads")
+set(POPJOY_WEB_BANNER_AD_UNIT "" CACHE STRING "The page's banner display unit (data-ad-slot digits), empty for none")
+set(POPJOY_WEB_ADMOB_INTERSTITIAL_UNIT "" CACHE STRING "AdMob interstitial unit for the page inside an app's web view")
+set(POPJOY_WEB_AD_TEST ON CACHE BOOL "The page asks for test ads only")
+set(POPJOY_WEB_AD_SCRIPT "https://pagead2.googlesyndication.com/pagead/js/adsbygoogle.js" CACHE STRING
+    "The ad script the page loads: an https address, or a path on the page's own site")
+
 foreach(setting POPJOY_PROMO_URL_1 POPJOY_PROMO_URL_2)
     # https, the store host, its details path and an application id: nothing else can ride along.
     if(NOT "${${setting}}" MATCHES "^https://play\\.google\\.com/store/apps/details\\?id=[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)+$")
@@ -44,6 +54,21 @@ foreach(setting POPJOY_BANNER_AD_UNIT POPJOY_INTERSTITIAL_AD_UNIT)
         message(FATAL_ERROR "${setting} must be an ad unit identifier like ca-app-pub-1234567890123456/1234567890, got '${${setting}}'")
     endif()
 endforeach()
+
+# Written into the page and run there: an https address or a path on the page's own
+# site (not "//", which is another site), of plain characters only.
+if(NOT "${POPJOY_WEB_AD_CLIENT}" MATCHES "^(ca-pub-[0-9]+)?$")
+    message(FATAL_ERROR "POPJOY_WEB_AD_CLIENT must be empty or a web publisher id like ca-pub-1234567890123456, got '${POPJOY_WEB_AD_CLIENT}'")
+endif()
+if(NOT "${POPJOY_WEB_BANNER_AD_UNIT}" MATCHES "^[0-9]*$")
+    message(FATAL_ERROR "POPJOY_WEB_BANNER_AD_UNIT must be empty or a display unit's digits like 1234567890, got '${POPJOY_WEB_BANNER_AD_UNIT}'")
+endif()
+if(NOT "${POPJOY_WEB_ADMOB_INTERSTITIAL_UNIT}" MATCHES "^(ca-app-pub-[0-9]+/[0-9]+)?$")
+    message(FATAL_ERROR "POPJOY_WEB_ADMOB_INTERSTITIAL_UNIT must be empty or an ad unit identifier like ca-app-pub-1234567890123456/1234567890, got '${POPJOY_WEB_ADMOB_INTERSTITIAL_UNIT}'")
+endif()
+if(NOT "${POPJOY_WEB_AD_SCRIPT}" MATCHES "^(https://[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*(:[0-9]+)?|)/[A-Za-z0-9._~-]+(/[A-Za-z0-9._~-]+)*$")
+    message(FATAL_ERROR "POPJOY_WEB_AD_SCRIPT must be an https address like https://example.org/ads.js or a path on the page's site like /ads.js, got '${POPJOY_WEB_AD_SCRIPT}'")
+endif()
 
 set(POPJOY_SETTING_DEFINES
     POPJOY_BANNER_AD_UNIT="${POPJOY_BANNER_AD_UNIT}"

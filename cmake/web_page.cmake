@@ -3,7 +3,7 @@ set_target_properties(popjoy PROPERTIES EXCLUDE_FROM_ALL ON)
 # The script runner stays out: a page is played by hand, and its number parsing
 # needs a newer C++ library than Emscripten 3.1.6 ships.
 add_executable(popjoy_web src/app/web_main.cpp src/app/app.cpp src/app/dump.cpp src/platform/web/web_platform.cpp
-    src/platform/web/web_storage.cpp)
+    src/platform/web/web_storage.cpp src/platform/web/web_ads.cpp)
 target_link_libraries(popjoy_web PRIVATE popjoy_game PkgConfig::SDL2)
 target_compile_definitions(popjoy_web PRIVATE POPJOY_ASSETS_DIR="/assets" POPJOY_VERSION="${PROJECT_VERSION}")
 set(web_dir "${CMAKE_SOURCE_DIR}/src/platform/web")
@@ -48,12 +48,29 @@ add_custom_command(
     COMMENT "Checking the assets with the page's own readers"
     VERBATIM)
 
+# The publisher's web ad settings, checked in settings.cmake, for the page to carry;
+# rewritten only when they change, so a new value makes a new page.
+set(ad_settings "${CMAKE_BINARY_DIR}/ad-settings.json")
+set(ad_test false)
+if(POPJOY_WEB_AD_TEST)
+    set(ad_test true)
+endif()
+file(CONFIGURE OUTPUT "${ad_settings}" CONTENT [[{
+  "client": "${POPJOY_WEB_AD_CLIENT}",
+  "bannerUnit": "${POPJOY_WEB_BANNER_AD_UNIT}",
+  "admobInterstitialUnit": "${POPJOY_WEB_ADMOB_INTERSTITIAL_UNIT}",
+  "test": ${ad_test},
+  "script": "${POPJOY_WEB_AD_SCRIPT}"
+}
+]])
+
 add_custom_command(
     OUTPUT "${page_dir}/index.html" "${page_dir}/index.data" "${page_dir}/sounds.data" "${page_dir}/sw.js"
            "${page_dir}/manifest.webmanifest"
     COMMAND node "${CMAKE_SOURCE_DIR}/scripts/web/finish_page.mjs" "${page_dir}" "${CMAKE_SOURCE_DIR}" "${checked_art}"
+            "${ad_settings}"
     DEPENDS popjoy_web "${page_dir}/index.js" "${checked_art}" ${asset_files} "${CMAKE_SOURCE_DIR}/scripts/web/finish_page.mjs"
-            "${web_dir}/shell.html" "${web_dir}/storage.js" "${web_dir}/sw.js" "${web_dir}/manifest.webmanifest"
+            "${web_dir}/shell.html" "${web_dir}/storage.js" "${web_dir}/ads.js" "${ad_settings}" "${web_dir}/sw.js" "${web_dir}/manifest.webmanifest"
             "${CMAKE_SOURCE_DIR}/packaging/com.popjoy.popjoy.svg"
     COMMENT "Finishing the page: assets, HTML, service worker, manifest, icons, compressed files"
     VERBATIM)

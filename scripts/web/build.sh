@@ -12,8 +12,15 @@ export EM_LLVM_ADD_VERSION=16 EM_CLANG_ADD_VERSION=16
 scripts/web/install-deps.sh
 prefix="$(JOBS="${JOBS:-4}" scripts/web/build-sdl.sh)"
 mkdir -p build
+# The publisher's settings (cmake/settings.cmake) come from the environment, where
+# `make web NAME=value` puts them; one not given goes back to its default, so
+# the page is always what this command line says. CMake checks each value.
+settings=()
+for name in $(sed -n 's/^set(\(POPJOY_[A-Z0-9_]*\) .*CACHE.*/\1/p' cmake/settings.cmake); do
+    if [[ -v $name ]]; then settings+=("-D$name=${!name}"); else settings+=("-U$name"); fi
+done
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DPOPJOY_TESTS=OFF \
-    -DPOPJOY_WEB_PREFIX="$prefix" > build/web-configure.log 2>&1 \
+    -DPOPJOY_WEB_PREFIX="$prefix" "${settings[@]}" > build/web-configure.log 2>&1 \
     || { cat build/web-configure.log; exit 1; }
 cmake --build build/web --target popjoy_page -j "${JOBS:-4}"
 ls -l build/web/page

@@ -6,7 +6,7 @@
 // checks every file it keeps against the same hashes, the web app manifest with
 // its icons, and every text or binary file pre-compressed (.br, .gz) for hosts
 // that serve those.
-// usage: node scripts/web/finish_page.mjs PAGE_DIR SOURCE_DIR CHECKED_ART_LIST
+// usage: node scripts/web/finish_page.mjs PAGE_DIR SOURCE_DIR CHECKED_ART_LIST [AD_SETTINGS_JSON]
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -75,8 +75,10 @@ function packAssets(sourceDir, checkedArt) {
 
 // Writes the page around the game files in `pageDir`; returns the build's id.
 // `assets: false` keeps the index.data that is there (a test making a new build
-// of a copied page), `compress: false` leaves out the .br and .gz files.
-export function finishPage(pageDir, sourceDir, checkedArt, { assets = true, compress = true } = {}) {
+// of a copied page), `compress: false` leaves out the .br and .gz files, `ads`
+// are the publisher's web ad settings (none: a page without ads).
+export const noAds = { client: "", bannerUnit: "", admobInterstitialUnit: "", test: true, script: "" };
+export function finishPage(pageDir, sourceDir, checkedArt, { assets = true, compress = true, ads = noAds } = {}) {
   const web = join(sourceDir, "src/platform/web");
   const iconSvg = readFileSync(join(sourceDir, "packaging/com.popjoy.popjoy.svg"), "utf8");
   const iconBody = iconSvg.replace(/^[\s\S]*?<svg[^>]*>/, "").replace(/<\/svg>\s*$/, "");
@@ -100,7 +102,8 @@ export function finishPage(pageDir, sourceDir, checkedArt, { assets = true, comp
   // The build is named by everything it is made of.
   const version = createHash("sha256");
   for (const f of [...game, "manifest.webmanifest", ...Object.keys(icons)]) version.update(f).update(sha256(readFileSync(join(pageDir, f))));
-  for (const f of ["shell.html", "storage.js", "sw.js"]) version.update(f).update(readFileSync(join(web, f)));
+  for (const f of ["shell.html", "storage.js", "ads.js", "sw.js"]) version.update(f).update(readFileSync(join(web, f)));
+  version.update(JSON.stringify(ads));
   const build = version.digest("hex").slice(0, 12);
 
   let icon = 0;
@@ -109,6 +112,8 @@ export function finishPage(pageDir, sourceDir, checkedArt, { assets = true, comp
     .replace(/<!-- popjoy:icon -->/g, () => inline(iconSvg, `i${icon++}_`, "icon"))
     .replace("<!-- popjoy:logo -->", () => inline(logo, "l_", "logo"))
     .replace("<!-- popjoy:storage -->", () => `<script>\n${readFileSync(join(web, "storage.js"), "utf8")}</script>`)
+    .replace("<!-- popjoy:ads -->", () => `<script>\n${readFileSync(join(web, "ads.js"), "utf8")
+      .replace("/* popjoy:ads */ null", () => JSON.stringify(ads).replace(/</g, "\\u003c"))}</script>`)
     .replace(/\/\* popjoy:files \*\/ \{[^;]*\}\};/, () => JSON.stringify(files) + ";")
     .replace('/* popjoy:build */ ""', JSON.stringify(build));
   writeFileSync(join(pageDir, "index.html"), html);
@@ -136,7 +141,7 @@ export function finishPage(pageDir, sourceDir, checkedArt, { assets = true, comp
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [pageDir, sourceDir, checkedArt] = process.argv.slice(2);
-  if (!pageDir || !sourceDir || !checkedArt) throw new Error("usage: finish_page.mjs PAGE_DIR SOURCE_DIR CHECKED_ART_LIST");
-  finishPage(pageDir, sourceDir, checkedArt);
+  const [pageDir, sourceDir, checkedArt, adSettings] = process.argv.slice(2);
+  if (!pageDir || !sourceDir || !checkedArt) throw new Error("usage: finish_page.mjs PAGE_DIR SOURCE_DIR CHECKED_ART_LIST [AD_SETTINGS_JSON]");
+  finishPage(pageDir, sourceDir, checkedArt, adSettings ? { ads: JSON.parse(readFileSync(adSettings, "utf8")) } : {});
 }

@@ -92,6 +92,7 @@ void App::handle(const PlatformEvent& event) {
             m_stage.pointer(event.pointer);
         break;
     case PlatformEvent::Type::key: {
+        if (m_platform.ads().holds_game()) break;  // the game under an ad break hears nothing
         KeyDown result = m_stage.key(event.key.key);
         // The platform's own meaning of back is to leave the app.
         if (event.key.key == Key::back && !result.default_prevented) m_platform.quit();
@@ -116,6 +117,8 @@ void App::tick() {
     ++m_ticks;
     m_platform.set_tick(m_ticks);
     m_platform.ads().deliver(m_ticks);
+    // Under an ad break the ticks are counted, not run: the game stands still until it ends.
+    if (m_platform.ads().holds_game()) return;
     m_scene->tick();
     m_stage.tick();
 }

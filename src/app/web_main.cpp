@@ -62,7 +62,7 @@ void open_window() {
     // Progress goes to the page's storage (WebStorage), never to SDL's folder.
     options.storage_dir = "/unused";
     options.ad_art_dir = std::string(assets_dir) + "/ads";
-    options.ads = "none";  // a page reaches no ad network
+    options.ads = "none";  // the page's own ads, where its build has them, are the web platform's
     options.trace_to_stderr = true;  // the browser's console is a page's debug output
     try {
         platform = std::make_unique<WebPlatform>(options);

@@ -99,6 +99,9 @@ public:
     // (a full-screen ad covers the game while it shows).
     virtual void overlay(DrawList& out) { (void)out; }
     virtual bool covers_app() const { return false; }
+    // A full-screen ad that wants the game still beneath it (a web ad break): while
+    // true no tick of the game runs, and the platform keeps it silent.
+    virtual bool holds_game() const { return false; }
     virtual void pointer(const PointerEvent& event) { (void)event; }
 
 protected:

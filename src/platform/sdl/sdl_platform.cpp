@@ -47,6 +47,10 @@ bool SdlPlatform::open_audio() {
     return true;
 }
 
+void SdlPlatform::pause_sound(bool paused) {
+    if (m_device) SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+}
+
 void SdlPlatform::close_audio() {
     if (m_device) SDL_CloseAudioDevice(m_device);
     m_device = 0;

@@ -42,6 +42,8 @@ public:
     void add_sound(const std::string& asset, std::vector<std::int16_t> samples) override;
     void play_sound(const std::string& asset, float volume) override;
     void stop_sounds() override;
+    // Holds the sound device still (silence, every voice kept) or lets it play on.
+    void pause_sound(bool paused);
     void vibrate(int milliseconds) override;
     Storage& storage() override { return *m_storage; }
     void open_url(const std::string& url, const std::string& target) override;

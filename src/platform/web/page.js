@@ -62,6 +62,7 @@ Module.popjoyVibrate = function(ms) {
 if (typeof window === "object") {
   (function() {
     function resumeSound() {
+      if (window.popjoyAds && popjoyAds.breakOn()) return;  // an ad break keeps the game silent
       var context = Module.SDL2 && Module.SDL2.audioContext;
       if (context && context.state === "suspended") context.resume();
     }

@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+#include "platform/web/web_ads.hpp"
+
 namespace popjoy {
 
 namespace {
@@ -23,6 +25,7 @@ void open_page_storage(void (*ready)()) {
 
 WebPlatform::WebPlatform(PlatformOptions options) : SdlPlatform(std::move(options)) {
     EM_ASM({ Module.popjoyTrapBack(); });
+    if (WebAds::page_has_ads()) m_ads = std::make_unique<WebAds>(log());
 }
 
 WebPlatform::~WebPlatform() = default;
@@ -48,6 +51,11 @@ void WebPlatform::load_later_sounds() {
 
 void WebPlatform::poll(std::vector<PlatformEvent>& out) {
     load_later_sounds();
+    // An ad break holds the game silent (the page has suspended its audio too).
+    if (bool held = ads().holds_game(); held != m_sound_held) {
+        m_sound_held = held;
+        pause_sound(held);
+    }
     SdlPlatform::poll(out);
     int backs = EM_ASM_INT({ return Module.popjoyTakeBacks(); });
     for (int i = 0; i < backs; ++i) {

@@ -1,7 +1,10 @@
 #pragma once
 // The SDL platform inside a browser page. A page is not an app: its progress
 // lives in the browser's persistent storage, the browser's back navigation is
-// the back key, and quitting has nothing to close, so it asks for the title.
+// the back key, quitting has nothing to close, so it asks for the title, and its
+// ads are the network's web game ads, where the page's build names a publisher.
+
+#include <memory>
 
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/web/web_storage.hpp"
@@ -23,6 +26,7 @@ public:
     void vibrate(int milliseconds) override;
     Storage& storage() override { return m_storage; }
     void quit() override;
+    AdExtension& ads() override { return m_ads ? *m_ads : SdlPlatform::ads(); }
     std::string build() const override;
 
     // True once after the game asked to quit: the page shows the title instead.
@@ -32,6 +36,8 @@ private:
     void load_later_sounds();
 
     WebStorage m_storage;
+    std::unique_ptr<AdExtension> m_ads;  // the network's web ads, where the page was built with them
+    bool m_sound_held = false;
     bool m_title_wanted = false;
     std::vector<std::pair<std::string, std::string>> m_later_sounds;  // asset, file
 };

@@ -45,7 +45,7 @@ async function phoneTab(stub = {}, options = {}) {
   // The banners on the page, shown or not, with their boxes.
   tab.banners = () => tab.js(`[...document.querySelectorAll(".popjoy-banner")].map((b) => {
     const r = b.getBoundingClientRect();
-    return { shown: getComputedStyle(b).display !== "none" && r.width > 0, x: r.x, y: r.y, width: r.width, height: r.height,
+    return { shown: getComputedStyle(b).display !== "none" && getComputedStyle(b).visibility !== "hidden" && r.width > 0, x: r.x, y: r.y, width: r.width, height: r.height,
              filled: !!b.querySelector(".stub-banner") };
   })`);
   tab.sound = () => tab.js("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'");
@@ -170,24 +170,26 @@ await check("leaving board 1 by its back control asks one break named after its 
   }
 });
 
-await check("a break with no ad leaves the game playing as if the slot had nothing loaded", async () => {
+await check("a break with no ad leaves the game playing as if the slot had nothing loaded, while it waits for the answer and after", async () => {
   const tab = await phoneTab({ breaks: "none" });
   try {
     await tab.page.goto(adUrl);
     await toBoardOne(tab);
     await tab.tap("btn_menupi_1");
+    await tab.wait("the break asked for", "popjoyStub.unanswered === 'mc_intersitial'");
     const d = await tab.until("the board page", (d) => d.label === "menupop");
-    await tab.wait("the break answered", "popjoyStub.calls.some((c) => c.call === 'adBreak')");
-    await tab.until("the page's controls moving", (e) => JSON.stringify(e.objects) !== JSON.stringify(d.objects));
-    if ((await tab.sound()) !== "running") throw new Error(`the sound is ${await tab.sound()}`);
+    await tab.until("the page's controls moving before the answer", (e) => JSON.stringify(e.objects) !== JSON.stringify(d.objects));
+    if ((await tab.sound()) !== "running") throw new Error(`the sound is ${await tab.sound()} before the answer`);
+    await tab.js("popjoyStub.answer()");
     await go(tab, "btn_kepop1", "pop1");
+    if ((await tab.sound()) !== "running") throw new Error(`the sound is ${await tab.sound()} after the answer`);
   } finally {
     await tab.close();
   }
 });
 
 // What the stub recorded: nothing where it never ran, its own start where it threw.
-for (const [what, stub, route, recorded] of [["blocked", {}, true, ""], ["throwing", { throws: true }, false, "script"]]) {
+for (const [what, stub, route, recorded] of [["blocked", {}, true, ""], ["throwing", { throws: true }, false, "script, adConfig"]]) {
   await check(`with the ad script ${what} the game plays on with no ads`, async () => {
     // A blocker stops the request in the browser: the page's own service worker never sees it.
     const tab = await phoneTab(stub, route ? { serviceWorkers: "block" } : {});

@@ -5,8 +5,9 @@
 // The test sets window.popjoyStub before the page loads:
 //   { breaks: "hold" | "none", throws: false }
 // "hold" shows every break's ad until popjoyStub.close() is called; "none"
-// answers every break with no ad; `throws` makes the script throw as it runs,
-// leaving a queue that throws at every call.
+// answers every break with no ad when popjoyStub.answer() is called; `throws`
+// makes the script throw as it runs, after it has said it is ready, leaving a
+// queue that throws at every later call.
 (function() {
   "use strict";
   var stub = window.popjoyStub = Object.assign({ breaks: "hold", throws: false, calls: [], open: null }, window.popjoyStub || {});
@@ -36,8 +37,14 @@
   }
   record("script", { src: tag && tag.src }, tag);
   if (stub.throws) {
-    // Broken half-way: its queue is in, and throws at every call.
-    window.adsbygoogle = { push: function() { throw new Error("the ad script broke"); } };
+    // Broken half-way: ready, then throwing at every call.
+    var early = Array.prototype.slice.call(pending);
+    window.adsbygoogle = { push: function(o) {
+      if (!o.onReady) throw new Error("the ad script broke");
+      record("adConfig", { preloadAdBreaks: o.preloadAdBreaks, sound: o.sound }, tag);
+      setTimeout(o.onReady, 0);
+    } };
+    early.forEach(function(o) { window.adsbygoogle.push(o); });
     throw new Error("the ad script broke");
   }
 
@@ -71,9 +78,12 @@
     if (o.type !== undefined) {
       record("adBreak", { type: o.type, name: o.name }, tag);
       if (stub.breaks === "hold") return setTimeout(function() { show(o); }, 0);
-      return setTimeout(function() {
+      stub.unanswered = o.name;
+      stub.answer = function() {
+        stub.unanswered = null;
         if (o.adBreakDone) o.adBreakDone({ breakType: o.type, breakName: o.name, breakFormat: "interstitial", breakStatus: "noAdPreloaded" });
-      }, 0);
+      };
+      return;
     }
     if (o.preloadAdBreaks !== undefined || o.sound !== undefined || o.onReady) {
       record("adConfig", { preloadAdBreaks: o.preloadAdBreaks, sound: o.sound }, tag);

@@ -101,14 +101,18 @@ var popjoyAds = (function() {
     banners[id] = box;
     place(box);
     document.body.appendChild(box);
-    // The network marks the unit filled or unfilled when it has answered.
+    // The network marks the unit filled or unfilled when it has answered; an
+    // empty unit stays out of sight and out of the way of touches.
     new MutationObserver(function(changes, watch) {
       var status = unit.getAttribute("data-ad-status");
       if (!status) return;
       watch.disconnect();
+      if (status !== "filled") box.style.visibility = "hidden";
       tell(status === "filled" ? events.bannerFilled : events.bannerUnfilled, id, status);
     }).observe(unit, { attributes: true, attributeFilter: ["data-ad-status"] });
-    push({});
+    if (push({})) return;
+    bannerRelease(id);
+    tell(events.bannerUnfilled, id, "error");
   }
 
   function bannerShow(id, shown) {

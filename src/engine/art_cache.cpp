@@ -23,9 +23,16 @@ void give_back_memory() {
 }
 
 unsigned worker_count() {
+#ifdef __EMSCRIPTEN__
+    // A page's memory never shrinks, and art drawn side by side at a phone's
+    // density peaks at tens of megabytes: one at a time keeps the page under
+    // 50 MB, for a title about 1.5 s later on a slow phone.
+    return 1;
+#else
     // One core stays with the loop, so the intro plays smoothly meanwhile.
     unsigned cores = std::thread::hardware_concurrency();
     return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+#endif
 }
 
 }  // namespace
